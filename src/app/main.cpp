@@ -1,0 +1,59 @@
+// Entry point: the interactive program in a window by default, or a scripted headless run with
+// --headless, which writes its dumps when it ends.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+#include "core/main_loop.h"
+#include "core/program.h"
+#include "platform/headless/dumps.h"
+#include "platform/headless/headless_platform.h"
+#include "platform/sdl/sdl_platform.h"
+
+using namespace orvane;
+
+static int RunGuarded(Program& program) {
+    try {
+        return RunProgram(program);
+    } catch (const ProgramExit& e) {
+        return e.code;
+    }
+}
+
+static bool WriteDumps(const Options& o, const Program& program) {
+    std::string error;
+    bool ok = true;
+    auto check = [&](bool result) {
+        if (!result) {
+            std::fprintf(stderr, "orvane: %s\n", error.c_str());
+            ok = false;
+        }
+    };
+    if (!o.screenshot.empty()) check(WriteScreenshotPng(program.platform.screen(), o.screenshot, error));
+    if (!o.text.empty()) check(WriteTextDump(program.platform.screen(), o.text, error));
+    if (!o.text_colours.empty()) check(WriteTextColoursDump(program.platform.screen(), o.text_colours, error));
+    if (!o.state.empty()) check(WriteStateJson(program, o.state, error));
+    if (!o.iter.empty()) check(WriteIterDump(program, o.iter, error));
+    return ok;
+}
+
+int main(int argc, char** argv) {
+    Options options;
+    try {
+        options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const OptionsError& e) {
+        std::fprintf(stderr, "orvane: %s\n", e.what());
+        return 2;
+    }
+    if (!options.headless) {
+        SdlPlatform platform;
+        Program program(platform);
+        return RunGuarded(program);
+    }
+    HeadlessPlatform platform(options.keys, options.faults, options.clock);
+    Program program(platform);
+    const int code = RunGuarded(program);
+    if (!WriteDumps(options, program)) return 2;
+    return code;
+}

@@ -1,0 +1,31 @@
+// The command line: nothing for the interactive program, --headless and its options for
+// scripted runs.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/headless/key_script.h"
+#include "platform/platform.h"
+
+namespace orvane {
+
+struct Options {
+    bool headless = false;
+    std::vector<ScriptKey> keys;
+    std::string screenshot, text, text_colours, state, iter;
+    FaultPlan faults;
+    std::optional<LocalTime> clock;
+    int threads = 0;  // 0: every core
+};
+
+struct OptionsError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Throws OptionsError with a one-line message for a bad option or key script.
+Options ParseOptions(const std::vector<std::string>& args);
+
+}  // namespace orvane

@@ -1,0 +1,19 @@
+// The rules that keep the coupled window values consistent, and the reset to defaults.
+#pragma once
+
+#include "core/program.h"
+
+namespace orvane {
+
+// Once at start-up: INFL, INFX, two_fix, comp_fix and MAGN from SQSW, PIXS and COMP.
+void InitDerived(Program& p);
+// After an edit: the magnification limit, LRCY, LRCX, INFL, INFX and the switch to floating
+// point when INFX becomes 0.
+void DeriveWindow(Program& p);
+// The start-up values of every user parameter, MAGN, INFL and INFX; marks the setup altered.
+void ResetParams(Program& p);
+
+// INFL x 2^fix_bits truncated toward zero.
+std::int32_t FixedIncrement(const Params& params);
+
+}  // namespace orvane

@@ -1,0 +1,22 @@
+// Start-up, the main loop and the command wait.
+#pragma once
+
+#include "core/program.h"
+
+namespace orvane {
+
+// Graphics mode, screen configuration, derived values. False when graphics is not available;
+// the console message has then been shown and a key read.
+bool StartUp(Program& p);
+// One turn: buffers, side panel, image area, optional new image, engine, command wait.
+void MainLoopTurn(Program& p);
+// Reads command keys until leave_key_loop is 1.
+void CommandWait(Program& p);
+// Start-up, then turns until the program ends (through Platform::ExitProgram). Returns the exit
+// code when graphics is not available.
+int RunProgram(Program& p);
+
+// The console lines for a missing graphics mode, then one key from the console.
+void ReportNoGraphics(Program& p);
+
+}  // namespace orvane

@@ -1,0 +1,28 @@
+// The one program object: the parameter block, the calculation state, the screen configuration,
+// the two buffers and the flags, and the platform through which everything reaches the world.
+// Every operation takes it by reference; a test builds a fresh program in one line.
+#pragma once
+
+#include <optional>
+
+#include "core/params.h"
+#include "platform/platform.h"
+
+namespace orvane {
+
+struct Program {
+    explicit Program(Platform& platform) : platform(platform) {}
+
+    Platform& platform;
+    Params params;
+    CalcState calc;
+    ScreenConfig screen_config;
+    // Absent while not held; a released buffer is reset at once and never released twice.
+    std::optional<Block> IterBuffer;
+    std::optional<Block> RowBuffer;
+    std::int16_t leave_key_loop = 0;
+
+    Screen& screen() { return platform.screen(); }
+};
+
+}  // namespace orvane

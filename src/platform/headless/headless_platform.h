@@ -1,0 +1,46 @@
+// The headless backend: an in-memory screen, keys from a script, the console on standard
+// output. The run ends (as a quit with code 0) when the program waits for a key and the script
+// is used up.
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include "platform/headless/key_script.h"
+#include "platform/platform.h"
+
+namespace orvane {
+
+class HeadlessPlatform final : public Platform {
+public:
+    HeadlessPlatform(std::vector<ScriptKey> script, FaultPlan faults = {},
+                     std::optional<LocalTime> fixed_time = std::nullopt);
+
+    bool SetVideoMode(VideoMode mode) override;
+    bool KeyPending() override;
+    int ReadKey() override;
+    void ConsoleWrite(std::string_view text) override;
+    void ErrorWrite(std::string_view text) override;
+    void Bell() override;
+    void ConsoleWaitKey() override;
+    LocalTime Now() override;
+
+    // How many times the graphics mode was set (the shell escape sets it again on return).
+    int graphics_mode_sets() const { return graphics_mode_sets_; }
+    // From this graphics-mode set on (1-based), setting it fails; 0 = never.
+    void FailGraphicsFrom(int n) { fail_graphics_from_ = n; }
+
+private:
+    void TypeNext();
+
+    std::vector<ScriptKey> script_;
+    std::size_t next_ = 0;
+    std::deque<int> typed_;
+    long polls_since_read_ = 0;
+    std::optional<LocalTime> fixed_time_;
+    int graphics_mode_sets_ = 0;
+    int fail_graphics_from_ = 0;
+};
+
+}  // namespace orvane

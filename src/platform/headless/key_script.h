@@ -1,0 +1,27 @@
+// Key scripts for headless runs. Each character is the key of that code, as typed; `<` starts a
+// token: <ret> <bs> <esc> <tab> <sp> <lt>, the cursor and editing keys (<up> <down> <left>
+// <right> <home> <end> <pgup> <pgdn> <ins> <del>, 224 and a scan code), <f1>..<f10> (0 and
+// 59..68), <code N> (the single code N), and <after N>, which times the key after it.
+// Newlines are ignored.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvane {
+
+struct ScriptKey {
+    std::vector<int> codes;  // one code, or two for an extended key (typed together)
+    long after = -1;         // typed just before the after-th KeyPending call; -1: when read
+};
+
+struct KeyScriptError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Throws KeyScriptError with a one-line message for an unknown or malformed token.
+std::vector<ScriptKey> ParseKeyScript(std::string_view script);
+
+}  // namespace orvane

@@ -1,0 +1,147 @@
+// The one seam between the program and the world: screen, keyboard, console, shell, files,
+// memory, clock and environment. Core, calc, ui, files and export reach the outside only through
+// a Platform&; they never include SDL, never call fopen/malloc, never read the clock or the
+// environment themselves.
+//
+// The drawing and text code is shared (Screen); a backend supplies the virtual functions below:
+// presenting frames, delivering keys, the console, the shell and the clock. Files and memory are
+// ordinary POSIX code here in the base class, with the fault injection that lets tests reach
+// every failure path (a chosen allocation or open fails, writes meet a full disk).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/screen.h"
+
+namespace orvane {
+
+// A block of memory obtained through Platform::Allocate: zero-filled, one contiguous array.
+using Block = std::vector<std::uint8_t>;
+
+// Thrown by Platform::ExitProgram and caught by main(): the program ends with this code, after
+// the stack (and with it every buffer) is unwound.
+struct ProgramExit {
+    int code;
+};
+
+// Local date and time of day, as the EPSF export prints them.
+struct LocalTime {
+    int year, month, day, hour, minute, second;
+};
+
+// Which failures the run should meet on purpose (the --fail-* options). Counts are 1-based.
+struct FaultPlan {
+    std::set<long> fail_alloc;   // allocation attempts that fail
+    std::set<long> fail_open;    // file opens (create or open for reading) that fail
+    long disk_full_after = -1;   // writes fail once this many bytes were written; -1 = never
+};
+
+// An open file. Reading and writing go through the Platform so that a full disk can be faked.
+class File {
+public:
+    virtual ~File() = default;
+    // Reads up to n bytes; returns how many were read (0 at the end or on an error).
+    virtual std::size_t Read(std::uint8_t* data, std::size_t n) = 0;
+    // Returns false when not all bytes could be written.
+    virtual bool Write(const std::uint8_t* data, std::size_t n) = 0;
+    // Writes out what is buffered; false on an error.
+    virtual bool Flush() = 0;
+    // Closes the file; false when a buffered write or the close itself failed. Idempotent.
+    virtual bool Close() = 0;
+    // File length in bytes, or -1 when unknown.
+    virtual long Size() = 0;
+};
+
+enum class VideoMode { Graphics640x480x16, Previous };
+
+class Platform {
+public:
+    explicit Platform(FaultPlan faults = {});
+    virtual ~Platform();
+    Platform(const Platform&) = delete;
+    Platform& operator=(const Platform&) = delete;
+
+    // The 640 x 480 screen with its text grid; drawing through it is the same for every backend.
+    Screen& screen() { return screen_; }
+
+    // --- Backend services -----------------------------------------------------------------
+    // Switches to the 640 x 480 x 16 graphics mode (true when it could) or back to the mode of
+    // the start (always true).
+    virtual bool SetVideoMode(VideoMode mode) = 0;
+    // True when a key waits; never consumes it. Cheap enough to be called after every sample.
+    virtual bool KeyPending() = 0;
+    // The next key code (0..255), waiting for one; extended keys arrive as two codes.
+    virtual int ReadKey() = 0;
+    // Writes text to the console (the terminal the program runs in).
+    virtual void ConsoleWrite(std::string_view text) = 0;
+    // Writes text to the error output.
+    virtual void ErrorWrite(std::string_view text) = 0;
+    // Sounds the bell: character 7 to the console (and whatever the backend adds).
+    virtual void Bell() = 0;
+    // Waits for one key typed on the console; end of input counts as a key.
+    virtual void ConsoleWaitKey() = 0;
+    // Runs the user's interactive shell and waits: 0 when it ran and ended normally, -1 when it
+    // could not be started, another non-zero value when it ended abnormally. `error` receives the
+    // system's reason when it is not 0.
+    virtual int RunShell(std::string& error);
+    // The local date and time.
+    virtual LocalTime Now();
+
+    // --- Shared services ---------------------------------------------------------------------
+    // Ends the program with `code` (never returns).
+    [[noreturn]] void ExitProgram(int code);
+    // The value of an environment variable, if set.
+    virtual std::optional<std::string> GetEnv(const std::string& name);
+
+    // Memory: a zero-filled block of n bytes, or nothing when memory cannot be had (or the
+    // fault plan says this attempt fails). Every call counts as one attempt.
+    std::optional<Block> Allocate(std::size_t n);
+
+    // Files. Paths are host paths (the DOS mapping lives in files/dos_path).
+    bool Exists(const std::string& path);
+    // Creates or truncates for writing; nothing when it cannot. Counts as one open.
+    std::unique_ptr<File> Create(const std::string& path);
+    // Creates a new file that must not exist yet, mode 0600, never following a symbolic link at
+    // the name. Counts as one open.
+    std::unique_ptr<File> CreateExclusive(const std::string& path);
+    // Opens for reading; nothing when it cannot. Counts as one open.
+    std::unique_ptr<File> OpenRead(const std::string& path);
+    bool Delete(const std::string& path);
+    // Replaces `to` by `from` in one step (both in the same directory).
+    bool Rename(const std::string& from, const std::string& to);
+    // Creates a directory and its parents (mode 0700 for the ones created); true if it exists.
+    bool MakeDirectories(const std::string& path);
+    // The names in a directory (no "." and ".."); empty when it cannot be read.
+    std::vector<std::string> ListDirectory(const std::string& path);
+
+    // Counters the harness reports.
+    long bells() const { return bells_; }
+    long alloc_attempts() const { return alloc_attempts_; }
+    long open_attempts() const { return open_attempts_; }
+
+protected:
+    void CountBell() { ++bells_; }
+    // Called by File implementations before writing n bytes: how many may still be written
+    // before the fake disk is full.
+    std::size_t WriteAllowance(std::size_t n);
+    friend class PosixFile;
+
+private:
+    bool NextOpenFails();
+
+    Screen screen_;
+    FaultPlan faults_;
+    long bells_ = 0;
+    long alloc_attempts_ = 0;
+    long open_attempts_ = 0;
+    long bytes_written_ = 0;
+};
+
+}  // namespace orvane

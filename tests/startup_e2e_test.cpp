@@ -1,0 +1,75 @@
+// The binary as a user starts it: the default run, the options, the missing display.
+#include <gtest/gtest.h>
+
+#include "support/run_orvane.h"
+
+namespace orvane::test {
+namespace {
+
+TEST(StartupE2E, DefaultRunShowsFrameAndDerivedValues) {
+    HeadlessResult r = RunHeadless("");
+    ASSERT_EQ(r.process.exit_code, 0) << r.process.err;
+    EXPECT_EQ(r.state["MAGN"], 1);
+    EXPECT_FLOAT_EQ(static_cast<float>(r.state["INFL"]), 0.033333335f);
+    EXPECT_EQ(r.state["INFX"], 2184);
+    EXPECT_EQ(r.state["comp_fix"], 262144);
+    EXPECT_EQ(r.state["two_fix"], 131072);
+    EXPECT_EQ(r.state["buffers_missing"], 0);
+    EXPECT_EQ(r.state["image_bytes"], 114004);
+    EXPECT_EQ(r.state["buffer_size"], 14400);
+    // The frame in colour 14 around the image area, which starts five rows down.
+    EXPECT_EQ(r.Pixel(162, 5), 14);
+    EXPECT_EQ(r.Pixel(639, 479), 14);
+    EXPECT_EQ(r.Pixel(400, 5), 14);
+    EXPECT_EQ(r.Pixel(162, 300), 14);
+    EXPECT_EQ(r.Pixel(400, 4), 0);
+    // The box: rows 1 to 29, columns 1 to 20; row 30 untouched.
+    ASSERT_EQ(r.text.size(), 30u);
+    EXPECT_EQ(r.TextAt(1, 1, 20), "╔══════════════════╗");
+    EXPECT_EQ(r.TextAt(15, 1, 1), "║");
+    EXPECT_EQ(r.TextAt(15, 20, 1), "║");
+    EXPECT_EQ(r.TextAt(29, 1, 20), "╚══════════════════╝");
+    EXPECT_EQ(r.TextAt(30, 1, 20), std::string(20, ' '));
+    EXPECT_EQ(r.ColourAt(1, 1), 14);
+}
+
+TEST(StartupE2E, BadOptionsExitWithTwoAndOneLine) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--headless", "--bogus"},
+          {"--headless", "--keys", "<nope>"},
+          {"--headless", "--fail-alloc", "x"},
+          {"--headless", "--state"},
+          {"--screenshot", "x.png"}}) {
+        TempDir dir;
+        ProcessResult r = RunProcess(ORVANE_BINARY, args, dir.path());
+        EXPECT_EQ(r.exit_code, 2) << args.back();
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+}
+
+TEST(StartupE2E, OutOfMemoryPanelThenRetry) {
+    // The first allocation fails: the panel, one bell; a key acknowledges it, the next key at
+    // the command wait retries with the same PIXS, and the picture starts.
+    HeadlessResult failed = RunHeadless("", {"--fail-alloc", "1"});
+    ASSERT_EQ(failed.process.exit_code, 0);
+    EXPECT_EQ(failed.state["bells"], 1);
+    EXPECT_EQ(failed.state["buffers_missing"], 1);
+    struct {
+        int row;
+        const char* text;
+    } lines[] = {{17, " Not Enough Mem."}, {18, " For Image!!"}, {19, " Lower The Value"},
+                 {20, " Of PIXS !!"},      {22, "  To Resume"},  {23, " Press Space!!"},
+                 {27, "  OrvaneTest"},     {28, "  Version 1.1"}};
+    for (const auto& l : lines) {
+        const int len = static_cast<int>(std::string(l.text).size());
+        EXPECT_EQ(failed.TextAt(l.row, 3, len), l.text) << l.row;
+        for (int c = 3; c < 3 + len; ++c) EXPECT_EQ(failed.ColourAt(l.row, c), 2) << l.row;
+    }
+    HeadlessResult retried = RunHeadless("<sp><sp>", {"--fail-alloc", "1"});
+    EXPECT_EQ(retried.state["buffers_missing"], 0);
+    EXPECT_EQ(retried.state["iter_buffer_held"], 1);
+    EXPECT_EQ(retried.state["bells"], 1);
+}
+
+}  // namespace
+}  // namespace orvane::test
