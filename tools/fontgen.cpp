@@ -145,7 +145,9 @@ private:
             e.format = r.U32();
             e.size = r.U32();
             e.offset = r.U32();
-            if (e.offset > data_.size() || data_.size() - e.offset < e.size) Fail("PCF table lies outside the file");
+            // Only the start is checked: some writers round the recorded size of the last table
+            // up beyond the end of the file. Every read is bounds-checked anyway.
+            if (e.offset >= data_.size()) Fail("PCF table lies outside the file");
             toc_.push_back(e);
         }
     }
@@ -268,6 +270,7 @@ struct Bitmaps {
     std::vector<std::uint32_t> offsets;
     std::vector<std::uint8_t> data;  // normalised: leftmost pixel in the high bit of each byte
     int row_pad = 1;                 // bytes each row is padded to
+    std::size_t swap_unit = 1;       // bytes reversed in each unit of a glyph's bitmap
 };
 
 Bitmaps ReadBitmaps(const PcfFont& font) {
@@ -288,11 +291,8 @@ Bitmaps ReadBitmaps(const PcfFont& font) {
     b.data.assign(font.Data().begin() + static_cast<std::ptrdiff_t>(start),
                   font.Data().begin() + static_cast<std::ptrdiff_t>(start + size));
 
-    // The bitmap is a sequence of scan units; bytes inside a unit follow the byte order, and
-    // pixels inside a byte the bit order. Bring both to "leftmost pixel first".
-    bool bits_msb = (format & kBitOrderMsb) != 0;
-    bool bytes_msb = (format & kByteOrderMsb) != 0;
-    if (!bits_msb) {
+    // Pixels inside a byte follow the bit order; bring them to "leftmost pixel in the high bit".
+    if ((format & kBitOrderMsb) == 0) {
         for (std::uint8_t& byte : b.data) {
             std::uint8_t v = 0;
             for (int i = 0; i < 8; ++i)
@@ -300,11 +300,14 @@ Bitmaps ReadBitmaps(const PcfFont& font) {
             byte = v;
         }
     }
+    // Each glyph's bitmap is a run of scan units, and the bytes inside a unit are stored in the
+    // byte order. When that differs from the bit order the bytes of every unit are reversed.
     std::size_t unit = std::size_t{1} << ((format & kScanUnitMask) >> kScanUnitShift);
-    if (bits_msb != bytes_msb && unit > 1) {
-        for (std::size_t i = 0; i + unit <= b.data.size(); i += unit)
-            for (std::size_t j = 0; j < unit / 2; ++j) std::swap(b.data[i + j], b.data[i + unit - 1 - j]);
-    }
+    b.swap_unit = ((format & kBitOrderMsb) != 0) != ((format & kByteOrderMsb) != 0) ? unit : 1;
+    // With units wider than the row padding a glyph need not hold whole units, and writers
+    // disagree on where such units start.
+    if (b.swap_unit > static_cast<std::size_t>(b.row_pad))
+        Fail("PCF bitmaps with byte-swapped scan units wider than the row padding are not supported");
     return b;
 }
 
@@ -317,13 +320,19 @@ void PlaceGlyph(const Metrics& m, const Bitmaps& b, std::uint16_t index, int fon
     if (ink_width <= 0 || ink_height <= 0) return;  // a glyph with no ink, e.g. the space
     int row_bytes = (ink_width + 7) / 8;
     row_bytes = (row_bytes + b.row_pad - 1) / b.row_pad * b.row_pad;
+    std::size_t glyph_bytes = static_cast<std::size_t>(row_bytes) * static_cast<std::size_t>(ink_height);
     std::size_t offset = b.offsets[index];
-    if (offset > b.data.size() ||
-        b.data.size() - offset < static_cast<std::size_t>(row_bytes) * static_cast<std::size_t>(ink_height))
+    if (offset > b.data.size() || b.data.size() - offset < glyph_bytes)
         Fail("bitmap of code " + std::to_string(code) + " lies outside the bitmap table");
+    auto byte_at = [&](std::size_t i) {
+        std::size_t u = b.swap_unit;
+        // The units are counted from the glyph's start; a trailing part unit stays as it is.
+        if (u > 1 && i / u * u + u <= glyph_bytes) i = i / u * u + (u - 1 - i % u);
+        return b.data[offset + i];
+    };
     for (int y = 0; y < ink_height; ++y) {
         for (int x = 0; x < ink_width; ++x) {
-            std::uint8_t byte = b.data[offset + static_cast<std::size_t>(y * row_bytes + x / 8)];
+            std::uint8_t byte = byte_at(static_cast<std::size_t>(y * row_bytes + x / 8));
             if ((byte & (0x80u >> (x % 8))) == 0) continue;
             int cell_x = m.left_bearing + x;
             int cell_y = font_ascent - m.ascent + y;

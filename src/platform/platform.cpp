@@ -139,6 +139,36 @@ std::unique_ptr<File> Platform::CreateExclusive(const std::string& path) {
     return std::make_unique<PosixFile>(*this, f);
 }
 
+std::unique_ptr<File> Platform::CreateTemporary(const std::string& target,
+                                               std::string& temp_path) {
+    if (NextOpenFails()) return nullptr;
+    const std::size_t slash = target.rfind('/');
+    const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string pattern = dir + "." + base + ".XXXXXX";
+    int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    // The finished file gets the permissions an ordinary create would give it.
+    struct stat st;
+    mode_t mode;
+    if (::stat(target.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    ::fchmod(fd, mode);
+    std::FILE* f = ::fdopen(fd, "wb");
+    if (!f) {
+        ::close(fd);
+        ::unlink(pattern.c_str());
+        return nullptr;
+    }
+    temp_path = pattern;
+    return std::make_unique<PosixFile>(*this, f);
+}
+
 std::unique_ptr<File> Platform::OpenRead(const std::string& path) {
     if (NextOpenFails()) return nullptr;
     std::FILE* f = std::fopen(path.c_str(), "rb");

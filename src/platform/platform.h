@@ -111,6 +111,10 @@ public:
     // Creates a new file that must not exist yet, mode 0600, never following a symbolic link at
     // the name. Counts as one open.
     std::unique_ptr<File> CreateExclusive(const std::string& path);
+    // Creates a new, empty file in the directory of `target`, under a fresh name that is put in
+    // `temp_path`, with the permissions `target` has (or would get when created). Counts as one
+    // open. Rename it over `target` once it is complete, so that `target` is never half-written.
+    std::unique_ptr<File> CreateTemporary(const std::string& target, std::string& temp_path);
     // Opens for reading; nothing when it cannot. Counts as one open.
     std::unique_ptr<File> OpenRead(const std::string& path);
     bool Delete(const std::string& path);

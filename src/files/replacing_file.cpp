@@ -1,0 +1,49 @@
+// The temporary-file-and-rename writer.
+#include "files/replacing_file.h"
+
+namespace orvane {
+
+std::unique_ptr<ReplacingFile> ReplacingFile::Create(Platform& platform,
+                                                     const std::string& target) {
+    std::string temp;
+    std::unique_ptr<File> file = platform.CreateTemporary(target, temp);
+    if (!file) return nullptr;
+    return std::unique_ptr<ReplacingFile>(
+        new ReplacingFile(platform, std::move(file), target, std::move(temp)));
+}
+
+ReplacingFile::ReplacingFile(Platform& platform, std::unique_ptr<File> file, std::string target,
+                             std::string temp)
+    : platform_(platform), file_(std::move(file)), target_(std::move(target)),
+      temp_(std::move(temp)) {}
+
+ReplacingFile::~ReplacingFile() {
+    if (!done_) Abandon();
+}
+
+void ReplacingFile::Write(const std::uint8_t* data, std::size_t n) {
+    if (ok_ && n > 0 && !file_->Write(data, n)) ok_ = false;
+}
+
+void ReplacingFile::Write(std::string_view text) {
+    Write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+
+bool ReplacingFile::Commit() {
+    if (done_) return false;
+    done_ = true;
+    if (ok_ && !file_->Flush()) ok_ = false;
+    if (!file_->Close()) ok_ = false;
+    if (ok_ && !platform_.Rename(temp_, target_)) ok_ = false;
+    if (!ok_) platform_.Delete(temp_);
+    return ok_;
+}
+
+void ReplacingFile::Abandon() {
+    if (done_) return;
+    done_ = true;
+    file_->Close();
+    platform_.Delete(temp_);
+}
+
+}  // namespace orvane
