@@ -1,0 +1,164 @@
+// The shared screen: window mapping, lines, outlines, saved rectangles and text cells.
+#include "platform/screen.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace orvane {
+namespace {
+
+// The image area as the main loop sets it up for the default window.
+class ImageAreaScreen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        s.SetViewport(162, 5, 639, 479);
+        s.SetWindow(true, -2.0 - kInfl, 2.0 + kInfl, 2.0, -2.0);
+    }
+    static constexpr double kInfl = 0.033333335;
+    Screen s;
+};
+
+TEST_F(ImageAreaScreen, WindowCornersLandOnTheViewportEdges) {
+    EXPECT_EQ(s.ToPixelX(-2.0 - kInfl), 162);
+    EXPECT_EQ(s.ToPixelX(2.0), 639);
+    EXPECT_EQ(s.ToPixelY(2.0 + kInfl), 5);  // y grows upward: the larger y is the top edge
+    EXPECT_EQ(s.ToPixelY(-2.0), 479);
+    EXPECT_EQ(s.ImageSize(-2.0 - kInfl, 2.0 + kInfl, 2.0, -2.0), 114004);
+}
+
+TEST_F(ImageAreaScreen, LineToIncludesBothEndsAndClipsToTheViewport) {
+    s.SetColor(9);
+    s.MoveTo(-1.0, 0.0);
+    s.LineTo(1.0, 0.0);
+    const int y = s.ToPixelY(0.0), x0 = s.ToPixelX(-1.0), x1 = s.ToPixelX(1.0);
+    EXPECT_EQ(s.Pixel(x0 - 1, y), 0);
+    EXPECT_EQ(s.Pixel(x0, y), 9);
+    EXPECT_EQ(s.Pixel(x1, y), 9);
+    EXPECT_EQ(s.Pixel(x1 + 1, y), 0);
+    // A line far beyond the window paints only inside the viewport.
+    s.MoveTo(-100.0, 1.0);
+    s.LineTo(100.0, 1.0);
+    const int y1 = s.ToPixelY(1.0);
+    EXPECT_EQ(s.Pixel(161, y1), 0);
+    EXPECT_EQ(s.Pixel(162, y1), 9);
+    EXPECT_EQ(s.Pixel(639, y1), 9);
+    // A diagonal line too.
+    s.MoveTo(-2.0, 2.0);
+    s.LineTo(2.0, -2.0);
+    EXPECT_EQ(s.Pixel(s.ToPixelX(-2.0), s.ToPixelY(2.0)), 9);
+    EXPECT_EQ(s.Pixel(s.ToPixelX(2.0), s.ToPixelY(-2.0)), 9);
+}
+
+TEST_F(ImageAreaScreen, ColoursAboveFifteenDrawAsFifteen) {
+    s.SetColor(37);
+    s.MoveTo(0.0, 0.0);
+    s.LineTo(0.0, 0.0);
+    EXPECT_EQ(s.Pixel(s.ToPixelX(0.0), s.ToPixelY(0.0)), 15);
+}
+
+TEST_F(ImageAreaScreen, OutlineFramesTheWholeArea) {
+    s.SetColor(14);
+    s.RectangleOutline(-2.0 - kInfl, 2.0 + kInfl, 2.0, -2.0);
+    for (int x : {162, 400, 639}) {
+        EXPECT_EQ(s.Pixel(x, 5), 14);
+        EXPECT_EQ(s.Pixel(x, 479), 14);
+    }
+    for (int y : {5, 200, 479}) {
+        EXPECT_EQ(s.Pixel(162, y), 14);
+        EXPECT_EQ(s.Pixel(639, y), 14);
+    }
+    EXPECT_EQ(s.Pixel(163, 6), 0);
+    EXPECT_EQ(s.Pixel(161, 5), 0);
+}
+
+TEST_F(ImageAreaScreen, GetImagePutImageRoundTripInThePlanarLayout) {
+    std::mt19937 rng(7);
+    // Paint a random pattern through lines, then save, clear and restore it.
+    for (int i = 0; i < 200; ++i) {
+        s.SetColor(static_cast<int>(rng() % 16));
+        const double y = -2.0 + 4.0 * (rng() % 1000) / 1000.0;
+        s.MoveTo(-2.0 + 4.0 * (rng() % 1000) / 1000.0, y);
+        s.LineTo(-2.0 + 4.0 * (rng() % 1000) / 1000.0, y);
+    }
+    std::vector<std::uint8_t> before(s.pixels(), s.pixels() + 640 * 480);
+    const auto size = s.ImageSize(-2.0 - kInfl, 2.0 + kInfl, 2.0, -2.0);
+    std::vector<std::uint8_t> block(size);
+    s.GetImage(-2.0 - kInfl, 2.0 + kInfl, 2.0, -2.0, block.data());
+    EXPECT_EQ(block[0] | block[1] << 8, 478);
+    EXPECT_EQ(block[2] | block[3] << 8, 475);
+    s.ClearViewport();
+    s.PutImage(-2.0 - kInfl, 2.0 + kInfl, block.data(), block.size());
+    EXPECT_EQ(std::vector<std::uint8_t>(s.pixels(), s.pixels() + 640 * 480), before);
+}
+
+TEST(ScreenImages, PlanarBitsOfOneRow) {
+    Screen s;
+    s.SetViewport(0, 0, 639, 479);
+    // Colours 0..15 then 5 along row 0, x 0..16; no window set: coordinates are pixels.
+    for (int x = 0; x < 17; ++x) {
+        s.SetColor(x < 16 ? x : 5);
+        s.MoveTo(x, 0);
+        s.LineTo(x, 0);
+    }
+    std::vector<std::uint8_t> block(s.ImageSize(0, 0, 16, 0));
+    ASSERT_EQ(block.size(), 4u + 1 * 4 * 3);
+    s.GetImage(0, 0, 16, 0, block.data());
+    // Plane 0 holds bit 0 of each colour, bit 7 of the first byte leftmost.
+    EXPECT_EQ(block[4], 0x55);
+    EXPECT_EQ(block[5], 0x55);
+    EXPECT_EQ(block[6], 0x80);  // colour 5 has bit 0 set; the unused bits are 0
+    EXPECT_EQ(block[7], 0x33);  // plane 1
+    EXPECT_EQ(block[10], 0x0F);  // plane 2
+    EXPECT_EQ(block[13], 0x00);  // plane 3: colours 8..15 are in the second byte
+    EXPECT_EQ(block[14], 0xFF);
+}
+
+TEST(ScreenImages, PutImageIsClippedToTheViewport) {
+    Screen s;
+    s.SetViewport(0, 0, 639, 479);
+    s.SetColor(12);
+    for (int y = 0; y < 40; ++y) s.MoveTo(0, y), s.LineTo(39, y);
+    std::vector<std::uint8_t> block(s.ImageSize(0, 0, 39, 39));
+    s.GetImage(0, 0, 39, 39, block.data());
+    s.SetViewport(600, 450, 639, 479);
+    s.PutImage(20, 20, block.data(), block.size());  // reaches past the right and bottom edges
+    EXPECT_EQ(s.Pixel(620, 470), 12);
+    EXPECT_EQ(s.Pixel(639, 479), 12);
+    EXPECT_EQ(s.Pixel(619, 470), 0);
+    // A header asking for more than the block holds stops at the block's end.
+    std::vector<std::uint8_t> lying = {0xFF, 0xFF, 0xFF, 0xFF, 0xAA};
+    s.PutImage(0, 0, lying.data(), lying.size());
+}
+
+TEST(ScreenText, CellsArePaintedWholeAndRecorded) {
+    Screen s;
+    s.SetTextWindow(1, 1, 30, 20);
+    s.SetTextPosition(2, 3);
+    s.SetTextColor(14);
+    s.SetBkColor(0);
+    s.OutText("AB");
+    EXPECT_EQ(s.CellAt(2, 3).ch, 'A');
+    EXPECT_EQ(s.CellAt(2, 4).ch, 'B');
+    EXPECT_EQ(s.CellAt(2, 4).fg, 14);
+    EXPECT_EQ(s.cursor_col(), 5);
+    s.SetTextPosition(2, 3);
+    s.OutText(" ");
+    // A blank erases the whole cell.
+    for (int y = 16; y < 32; ++y)
+        for (int x = 16; x < 24; ++x) EXPECT_EQ(s.Pixel(x, y), 0);
+}
+
+TEST(ScreenText, PositionsAreRelativeToTheTextWindowAndWrapAtItsEdge) {
+    Screen s;
+    s.SetTextWindow(5, 10, 30, 12);
+    s.SetTextPosition(1, 1);
+    s.OutText("abcd");
+    EXPECT_EQ(s.CellAt(5, 10).ch, 'a');
+    EXPECT_EQ(s.CellAt(5, 12).ch, 'c');
+    EXPECT_EQ(s.CellAt(6, 10).ch, 'd');
+    EXPECT_EQ(s.CellAt(5, 13).ch, ' ');
+}
+
+}  // namespace
+}  // namespace orvane
