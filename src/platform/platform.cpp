@@ -81,11 +81,6 @@ LocalTime Platform::Now() {
     return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
-int Platform::RunShell(std::string& error) {
-    error = "shell not available";
-    return -1;
-}
-
 std::optional<Block> Platform::Allocate(std::size_t n) {
     ++alloc_attempts_;
     if (faults_.fail_alloc.count(alloc_attempts_)) return std::nullopt;

@@ -88,7 +88,7 @@ public:
     // Waits for one key typed on the console; end of input counts as a key.
     virtual void ConsoleWaitKey() = 0;
     // Runs the user's interactive shell and waits: 0 when it ran and ended normally, -1 when it
-    // could not be started, another non-zero value when it ended abnormally. `error` receives the
+    // could not be started, another non-zero value when it was killed. `error` receives the
     // system's reason when it is not 0.
     virtual int RunShell(std::string& error);
     // The local date and time.
