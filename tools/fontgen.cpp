@@ -36,7 +36,7 @@ constexpr std::uint32_t kFormatMask = 0xffffff00u;
 constexpr std::uint32_t kDefaultFormat = 0x000;
 constexpr std::uint32_t kAccelWithInkBounds = 0x100;
 constexpr std::uint32_t kCompressedMetrics = 0x100;
-constexpr std::uint32_t kGlyphPadMask = 3u;      // rows padded to 1 << n bytes
+constexpr std::uint32_t kGlyphPadMask = 3u;       // rows padded to 1 << n bytes
 constexpr std::uint32_t kByteOrderMsb = 1u << 2;  // multi-byte values most significant first
 constexpr std::uint32_t kBitOrderMsb = 1u << 3;   // leftmost pixel in the high bit
 constexpr int kScanUnitShift = 4;                 // bitmap words of 1 << n bytes
@@ -59,7 +59,9 @@ struct TocEntry {
     std::uint32_t offset = 0;
 };
 
-[[noreturn]] void Fail(const std::string& message) { throw std::runtime_error(message); }
+[[noreturn]] void Fail(const std::string& message) {
+    throw std::runtime_error(message);
+}
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
     // gzread passes an uncompressed file through unchanged, so both forms are accepted.
@@ -82,7 +84,7 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
 
 // Bounds-checked reads at a position, in the byte order of the table being read.
 class Reader {
-public:
+  public:
     Reader(const std::vector<std::uint8_t>& data, std::size_t pos, bool msb_first)
         : data_(data), pos_(pos), msb_first_(msb_first) {}
 
@@ -97,7 +99,7 @@ public:
     }
     std::size_t Pos() const { return pos_; }
 
-private:
+  private:
     void Need(std::size_t n) const {
         if (pos_ > data_.size() || data_.size() - pos_ < n) Fail("font file is truncated");
     }
@@ -118,7 +120,7 @@ private:
 };
 
 class PcfFont {
-public:
+  public:
     explicit PcfFont(std::vector<std::uint8_t> data) : data_(std::move(data)) { ReadToc(); }
 
     // The table's format word (always stored least significant byte first) and a reader placed
@@ -133,10 +135,11 @@ public:
     bool Has(std::uint32_t type) const { return Find(type) != nullptr; }
     const std::vector<std::uint8_t>& Data() const { return data_; }
 
-private:
+  private:
     void ReadToc() {
         Reader r(data_, 0, false);
-        if (r.U8() != 1 || r.U8() != 'f' || r.U8() != 'c' || r.U8() != 'p') Fail("not a PCF font file");
+        if (r.U8() != 1 || r.U8() != 'f' || r.U8() != 'c' || r.U8() != 'p')
+            Fail("not a PCF font file");
         std::uint32_t count = r.U32();
         if (count > 64) Fail("implausible PCF table count");
         for (std::uint32_t i = 0; i < count; ++i) {
@@ -233,7 +236,8 @@ void ReadFontExtent(const PcfFont& font, int& ascent, int& descent) {
     std::uint32_t format = 0;
     Reader r = font.OpenTable(type, format);
     std::uint32_t kind = format & kFormatMask;
-    if (kind != kDefaultFormat && kind != kAccelWithInkBounds) Fail("unknown PCF accelerator format");
+    if (kind != kDefaultFormat && kind != kAccelWithInkBounds)
+        Fail("unknown PCF accelerator format");
     r.Skip(8);  // noOverlap .. drawDirection, padding
     ascent = r.I32();
     descent = r.I32();
@@ -307,7 +311,9 @@ Bitmaps ReadBitmaps(const PcfFont& font) {
     // With units wider than the row padding a glyph need not hold whole units, and writers
     // disagree on where such units start.
     if (b.swap_unit > static_cast<std::size_t>(b.row_pad))
-        Fail("PCF bitmaps with byte-swapped scan units wider than the row padding are not supported");
+        Fail(
+            "PCF bitmaps with byte-swapped scan units wider than the row padding are not "
+            "supported");
     return b;
 }
 
@@ -320,7 +326,8 @@ void PlaceGlyph(const Metrics& m, const Bitmaps& b, std::uint16_t index, int fon
     if (ink_width <= 0 || ink_height <= 0) return;  // a glyph with no ink, e.g. the space
     int row_bytes = (ink_width + 7) / 8;
     row_bytes = (row_bytes + b.row_pad - 1) / b.row_pad * b.row_pad;
-    std::size_t glyph_bytes = static_cast<std::size_t>(row_bytes) * static_cast<std::size_t>(ink_height);
+    std::size_t glyph_bytes =
+        static_cast<std::size_t>(row_bytes) * static_cast<std::size_t>(ink_height);
     std::size_t offset = b.offsets[index];
     if (offset > b.data.size() || b.data.size() - offset < glyph_bytes)
         Fail("bitmap of code " + std::to_string(code) + " lies outside the bitmap table");
@@ -338,8 +345,8 @@ void PlaceGlyph(const Metrics& m, const Bitmaps& b, std::uint16_t index, int fon
             int cell_y = font_ascent - m.ascent + y;
             if (cell_x < 0 || cell_x >= kCellWidth || cell_y < 0 || cell_y >= kCellHeight)
                 Fail("glyph of code " + std::to_string(code) + " does not fit the 8 x 16 cell");
-            out[static_cast<std::size_t>(cell_y)] =
-                static_cast<std::uint8_t>(out[static_cast<std::size_t>(cell_y)] | (0x80u >> cell_x));
+            out[static_cast<std::size_t>(cell_y)] = static_cast<std::uint8_t>(
+                out[static_cast<std::size_t>(cell_y)] | (0x80u >> cell_x));
         }
     }
 }
@@ -368,7 +375,8 @@ void WriteSource(const std::string& path, const std::string& font_path, const Pc
     for (int code = 0; code < kGlyphCount; ++code) {
         out << "    {";
         for (int row = 0; row < kCellHeight; ++row) {
-            std::snprintf(hex, sizeof hex, "0x%02x", glyphs[static_cast<std::size_t>(code)][static_cast<std::size_t>(row)]);
+            std::snprintf(hex, sizeof hex, "0x%02x",
+                          glyphs[static_cast<std::size_t>(code)][static_cast<std::size_t>(row)]);
             out << hex << (row + 1 < kCellHeight ? ", " : "");
         }
         out << "},  // " << code << "\n";
@@ -395,14 +403,17 @@ int main(int argc, char** argv) {
         std::vector<Metrics> metrics = ReadMetrics(font);
         std::vector<std::uint16_t> encoding = ReadEncoding(font);
         Bitmaps bitmaps = ReadBitmaps(font);
-        if (bitmaps.offsets.size() != metrics.size()) Fail("PCF metrics and bitmaps disagree on the glyph count");
+        if (bitmaps.offsets.size() != metrics.size())
+            Fail("PCF metrics and bitmaps disagree on the glyph count");
 
         std::vector<Glyph> glyphs(kGlyphCount, Glyph{});
         for (int code = 0; code < kGlyphCount; ++code) {
             std::uint16_t index = encoding[static_cast<std::size_t>(code)];
             if (index == kNoGlyph) continue;
-            if (index >= metrics.size()) Fail("encoding of code " + std::to_string(code) + " names no glyph");
-            PlaceGlyph(metrics[index], bitmaps, index, ascent, code, glyphs[static_cast<std::size_t>(code)]);
+            if (index >= metrics.size())
+                Fail("encoding of code " + std::to_string(code) + " names no glyph");
+            PlaceGlyph(metrics[index], bitmaps, index, ascent, code,
+                       glyphs[static_cast<std::size_t>(code)]);
         }
         WriteSource(argv[2], argv[1], font, glyphs);
     } catch (const std::exception& e) {
