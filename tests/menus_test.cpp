@@ -176,6 +176,8 @@ TEST(MenusE2E, KeysAndPanels) {
         {"mL", none, &kLoad, 0},
         {"md", none, &kDos, 0},
         {"MD", none, &kDos, 0},
+        {"mz", none, &kZoom, 0},
+        {"mZ", none, &kZoom, 0},
         {"q", none, &kQuit, 0},
         {"Q", none, &kQuit, 0},
         // Any other code closes a menu without action; the main loop comes back.
