@@ -78,7 +78,7 @@ struct GsCase {
     const char* label;
     bool colour;
     char tone_key;
-    PictureSpec picture;
+    TestPicture picture;
     int resolution;  // dots per inch: at least one device pixel per sample
 };
 

@@ -61,7 +61,7 @@ struct FileCase {
     const char* label;
     bool colour;
     char tone_key;
-    PictureSpec picture;
+    TestPicture picture;
 };
 
 TEST_F(EpsfExport, FilesMatchTheReferenceByteForByte) {

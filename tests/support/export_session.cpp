@@ -33,30 +33,30 @@ std::vector<std::uint8_t> TestCounts(std::size_t n, unsigned iter, unsigned seed
     return counts;
 }
 
-void ExportSession::SetPicture(const PictureSpec& spec) {
+void ExportSession::SetPicture(const TestPicture& picture) {
     Params& a = p.params;
-    a.PIXS = static_cast<std::int16_t>(spec.PIXS);
-    a.ITER = static_cast<std::uint8_t>(spec.ITER);
-    a.CMOD = static_cast<std::int16_t>(spec.CMOD);
-    a.COMP = static_cast<std::int16_t>(spec.COMP);
-    a.SET = static_cast<std::int16_t>(spec.SET);
-    a.CALC = static_cast<std::int16_t>(spec.CALC);
-    a.ULCX = spec.ULCX;
-    a.ULCY = spec.ULCY;
-    a.SQSW = spec.SQSW;
-    a.MAGN = static_cast<float>(4.0 / static_cast<double>(spec.SQSW));
-    a.CONX = spec.CONX;
-    a.CONY = spec.CONY;
+    a.PIXS = static_cast<std::int16_t>(picture.PIXS);
+    a.ITER = static_cast<std::uint8_t>(picture.ITER);
+    a.CMOD = static_cast<std::int16_t>(picture.CMOD);
+    a.COMP = static_cast<std::int16_t>(picture.COMP);
+    a.SET = static_cast<std::int16_t>(picture.SET);
+    a.CALC = static_cast<std::int16_t>(picture.CALC);
+    a.ULCX = picture.ULCX;
+    a.ULCY = picture.ULCY;
+    a.SQSW = picture.SQSW;
+    a.MAGN = static_cast<float>(4.0 / static_cast<double>(picture.SQSW));
+    a.CONX = picture.CONX;
+    a.CONY = picture.CONY;
     DeriveWindow(p);
-    const std::size_t n = static_cast<std::size_t>(spec.PIXS) * spec.PIXS;
+    const std::size_t n = static_cast<std::size_t>(picture.PIXS) * picture.PIXS;
     p.calc.buffer_size = static_cast<std::int32_t>(n);
-    Block counts = TestCounts(n, spec.ITER, spec.seed);
-    const std::size_t filled = spec.filled < 0 ? n : static_cast<std::size_t>(spec.filled);
+    Block counts = TestCounts(n, picture.ITER, picture.seed);
+    const std::size_t filled = picture.filled < 0 ? n : static_cast<std::size_t>(picture.filled);
     for (std::size_t i = filled; i < n; ++i) counts[i] = 0;
     p.IterBuffer = std::move(counts);
-    p.RowBuffer = Block(static_cast<std::size_t>(spec.PIXS), 0);
+    p.RowBuffer = Block(static_cast<std::size_t>(picture.PIXS), 0);
     p.calc.pixel_count = static_cast<std::int32_t>(filled);
-    p.calc.row = static_cast<std::int16_t>(filled == n ? spec.PIXS : filled / spec.PIXS + 1);
+    p.calc.row = static_cast<std::int16_t>(filled == n ? picture.PIXS : filled / picture.PIXS + 1);
     p.calc.calc_done = filled == n ? 1 : 0;
 }
 

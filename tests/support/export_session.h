@@ -17,7 +17,7 @@ inline constexpr LocalTime kExportClock = {2031, 3, 7, 9, 5, 4};
 inline constexpr const char* kExportDate = "03/07/31";
 inline constexpr const char* kExportTime = "09:05:04";
 
-struct PictureSpec {
+struct TestPicture {
     int PIXS = 120;
     unsigned ITER = 150;
     int CMOD = 16;
@@ -34,7 +34,7 @@ public:
     explicit ExportSession(const std::string& keys, FaultPlan faults = {});
 
     // Parameters as alter mode leaves them (window derived), buffer filled with counts.
-    void SetPicture(const PictureSpec& spec);
+    void SetPicture(const TestPicture& picture);
     // Runs the export; true when it returned, false when it waited for a key past the script.
     bool Run(bool colour);
 
