@@ -40,8 +40,8 @@ void BM_EpsfText(benchmark::State& state, const EpsfVariant& variant) {
     std::size_t bytes = 0;
     for (auto _ : state) {
         bytes = 0;
-        const EpsfContent content{p.params, *p.IterBuffer, EpsfTone::Normal, "BENCH.EPS",
-                                  "01/02/03", "04:05:06"};
+        const EpsfContent content{p.params,    *p.IterBuffer, EpsfTone::Normal,
+                                  "BENCH.EPS", "01/02/03",    "04:05:06"};
         WriteEpsfText(variant, content, [&bytes](std::string_view piece) {
             bytes += piece.size();
             benchmark::DoNotOptimize(piece.data());

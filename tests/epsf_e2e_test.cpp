@@ -27,8 +27,8 @@ bool MenusPresent() {
     return r.TextAt(2, 3, 15) == "  MENU OPTIONS ";
 }
 
-#define REQUIRE_MENUS()                                                            \
-    do {                                                                           \
+#define REQUIRE_MENUS()                                                                          \
+    do {                                                                                         \
         if (!MenusPresent()) GTEST_SKIP() << "the options and save menus are not in this build"; \
     } while (0)
 
@@ -139,7 +139,8 @@ TEST(EpsfE2E, OverwriteQuestion) {
     HeadlessResult yes = RunHeadless("mscnOLD.EPS<ret>y", kClock, dir.path());
     ASSERT_EQ(yes.process.exit_code, 0) << yes.process.err;
     EXPECT_EQ(yes.TextAt(17, 3, 15), " EPSF File Made");
-    EXPECT_TRUE(ReadFileText(dir / "OLD.EPS") == EpsfReference(FromRun(yes, true, false, "OLD.EPS")));
+    EXPECT_TRUE(ReadFileText(dir / "OLD.EPS") ==
+                EpsfReference(FromRun(yes, true, false, "OLD.EPS")));
 }
 
 TEST(EpsfE2E, FullDiskReportsTheErrorAndKeepsTheOlderFile) {
@@ -163,7 +164,8 @@ TEST(EpsfE2E, FullDiskReportsTheErrorAndKeepsTheOlderFile) {
 TEST(EpsfE2E, FileThatCannotBeCreated) {
     REQUIRE_MENUS();
     TempDir dir;
-    HeadlessResult r = RunHeadless("msbnA.EPS<ret>", With(kClock, {"--fail-open", "1"}), dir.path());
+    HeadlessResult r =
+        RunHeadless("msbnA.EPS<ret>", With(kClock, {"--fail-open", "1"}), dir.path());
     ASSERT_EQ(r.process.exit_code, 0) << r.process.err;
     EXPECT_EQ(r.TextAt(16, 3, 14), "FileOpenError!");
     EXPECT_EQ(r.TextAt(17, 3, 14), "Press Space !!");

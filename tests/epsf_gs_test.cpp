@@ -31,7 +31,9 @@ std::string FindGhostscript() {
 struct Ppm {
     int width = 0, height = 0;
     std::vector<std::uint8_t> rgb;
-    const std::uint8_t* At(int x, int y) const { return &rgb[3 * (static_cast<std::size_t>(y) * width + x)]; }
+    const std::uint8_t* At(int x, int y) const {
+        return &rgb[3 * (static_cast<std::size_t>(y) * width + x)];
+    }
 };
 
 // A binary PPM (P6, maxval 255), comment lines allowed in the header.
@@ -40,7 +42,8 @@ Ppm ReadPpm(const std::string& bytes) {
     std::size_t pos = 0;
     auto token = [&]() {
         for (;;) {
-            while (pos < bytes.size() && std::isspace(static_cast<unsigned char>(bytes[pos]))) ++pos;
+            while (pos < bytes.size() && std::isspace(static_cast<unsigned char>(bytes[pos])))
+                ++pos;
             if (pos < bytes.size() && bytes[pos] == '#') {
                 pos = bytes.find('\n', pos);
                 continue;
@@ -88,10 +91,20 @@ TEST(EpsfGhostscript, RenderedPictureAndTextMatchTheBuffer) {
     const GsCase cases[] = {
         {"grey, partial", false, 'n', {.PIXS = 120, .ITER = 150, .filled = 9000, .seed = 11}, 72},
         {"colour inverse", true, 'i', {.PIXS = 120, .ITER = 150, .CMOD = 16, .seed = 12}, 72},
-        {"grey inverse 650, partial", false, 'i',
-         {.PIXS = 650, .ITER = 254, .SET = 1, .CALC = 1, .filled = 300000, .seed = 13}, 216},
-        {"colour 650", true, 'n',
-         {.PIXS = 650, .ITER = 100, .CMOD = 20, .ULCX = -0.75f, .ULCY = 0.5f, .SQSW = 0.25f,
+        {"grey inverse 650, partial",
+         false,
+         'i',
+         {.PIXS = 650, .ITER = 254, .SET = 1, .CALC = 1, .filled = 300000, .seed = 13},
+         216},
+        {"colour 650",
+         true,
+         'n',
+         {.PIXS = 650,
+          .ITER = 100,
+          .CMOD = 20,
+          .ULCX = -0.75f,
+          .ULCY = 0.5f,
+          .SQSW = 0.25f,
           .seed = 14},
          216},
     };
@@ -130,9 +143,9 @@ TEST(EpsfGhostscript, RenderedPictureAndTextMatchTheBuffer) {
 
         // The picture.
         const std::string ppm_path = dir / "pic.ppm";
-        ProcessResult r = RunProcess(
-            gs, {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop", "-sDEVICE=ppmraw",
-                 "-r" + std::to_string(c.resolution), "-sOutputFile=" + ppm_path, eps});
+        ProcessResult r =
+            RunProcess(gs, {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop", "-sDEVICE=ppmraw",
+                            "-r" + std::to_string(c.resolution), "-sOutputFile=" + ppm_path, eps});
         ASSERT_EQ(r.exit_code, 0) << r.err;
         EXPECT_EQ(r.out + r.err, "");
         const Ppm ppm = ReadPpm(ReadFileText(ppm_path));
@@ -162,9 +175,8 @@ TEST(EpsfGhostscript, RenderedPictureAndTextMatchTheBuffer) {
                     if (wrong++ == 0) {
                         std::ostringstream m;
                         m << "row " << row << " col " << col << " count " << count << ": got "
-                          << int(got[0]) << "," << int(got[1]) << "," << int(got[2])
-                          << " expected " << expected[0] << "," << expected[1] << ","
-                          << expected[2];
+                          << int(got[0]) << "," << int(got[1]) << "," << int(got[2]) << " expected "
+                          << expected[0] << "," << expected[1] << "," << expected[2];
                         first_wrong = m.str();
                     }
                 }
@@ -175,7 +187,8 @@ TEST(EpsfGhostscript, RenderedPictureAndTextMatchTheBuffer) {
         // Both text bands hold ink, and the text reads back as the parameters.
         for (const auto& [from_pt, to_pt] : {std::pair{2, 7}, std::pair{10, 15}}) {
             int ink = 0;
-            for (int y = static_cast<int>(from_pt * scale); y < static_cast<int>(to_pt * scale); ++y) {
+            for (int y = static_cast<int>(from_pt * scale); y < static_cast<int>(to_pt * scale);
+                 ++y) {
                 for (int x = 0; x < ppm.width; ++x) ink += ppm.At(x, y)[0] < 128;
             }
             EXPECT_GT(ink, 50) << "text band " << from_pt << " to " << to_pt << " pt";

@@ -18,7 +18,7 @@ namespace {
 
 // Every test works in a fresh directory: typed names without a drive are relative to it.
 class EpsfExport : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         old_cwd_ = std::filesystem::current_path();
         std::filesystem::current_path(dir_.path());
@@ -68,24 +68,62 @@ TEST_F(EpsfExport, FilesMatchTheReferenceByteForByte) {
     const FileCase cases[] = {
         {"grey defaults", false, 'n', {}},
         {"colour defaults", true, 'N', {}},
-        {"grey inverse, partial julia float", false, 'i',
-         {.PIXS = 120, .ITER = 30, .CMOD = 2, .SET = 1, .CALC = 1, .CONX = 0.285f,
-          .CONY = -0.01f, .filled = 7210, .seed = 2}},
-        {"colour inverse, partial", true, 'I',
+        {"grey inverse, partial julia float",
+         false,
+         'i',
+         {.PIXS = 120,
+          .ITER = 30,
+          .CMOD = 2,
+          .SET = 1,
+          .CALC = 1,
+          .CONX = 0.285f,
+          .CONY = -0.01f,
+          .filled = 7210,
+          .seed = 2}},
+        {"colour inverse, partial",
+         true,
+         'I',
          {.PIXS = 120, .ITER = 152, .CMOD = 16, .filled = 61, .seed = 3}},
-        {"grey 650, odd window", false, 'x',
-         {.PIXS = 650, .ITER = 100, .CMOD = 17, .COMP = 32000, .ULCX = -0.7453f,
-          .ULCY = 0.1127f, .SQSW = 0.004000004f, .seed = 4}},
-        {"grey inverse 650, partial", false, 'i',
+        {"grey 650, odd window",
+         false,
+         'x',
+         {.PIXS = 650,
+          .ITER = 100,
+          .CMOD = 17,
+          .COMP = 32000,
+          .ULCX = -0.7453f,
+          .ULCY = 0.1127f,
+          .SQSW = 0.004000004f,
+          .seed = 4}},
+        {"grey inverse 650, partial",
+         false,
+         'i',
          {.PIXS = 650, .ITER = 254, .CMOD = 254, .filled = 650 * 200 + 17, .seed = 5}},
-        {"colour 650, CMOD above 16", true, 'n',
-         {.PIXS = 650, .ITER = 254, .CMOD = 40, .ULCX = -1.5f, .ULCY = 1.25f, .SQSW = 0.5f,
+        {"colour 650, CMOD above 16",
+         true,
+         'n',
+         {.PIXS = 650,
+          .ITER = 254,
+          .CMOD = 40,
+          .ULCX = -1.5f,
+          .ULCY = 1.25f,
+          .SQSW = 0.5f,
           .seed = 6}},
-        {"colour inverse 650, nothing calculated", true, 'i',
+        {"colour inverse 650, nothing calculated",
+         true,
+         'i',
          {.PIXS = 650, .ITER = 31, .CMOD = 5, .filled = 0, .seed = 7}},
-        {"colour 195, tiny window, float", true, '<',
-         {.PIXS = 195, .ITER = 200, .CMOD = 3, .SET = 1, .ULCX = 0.3f, .ULCY = -0.2f,
-          .SQSW = 0.0002f, .seed = 8}},
+        {"colour 195, tiny window, float",
+         true,
+         '<',
+         {.PIXS = 195,
+          .ITER = 200,
+          .CMOD = 3,
+          .SET = 1,
+          .ULCX = 0.3f,
+          .ULCY = -0.2f,
+          .SQSW = 0.0002f,
+          .seed = 8}},
     };
     for (const FileCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -99,9 +137,9 @@ TEST_F(EpsfExport, FilesMatchTheReferenceByteForByte) {
         const std::string expected = EpsfReference(s.Reference(c.colour, inverse, "OUT.EPS"));
         const std::string actual = File("OUT.EPS");
         ASSERT_EQ(actual.size(), expected.size());
-        EXPECT_TRUE(actual == expected) << "first difference at byte "
-                                        << std::mismatch(actual.begin(), actual.end(),
-                                                         expected.begin()).first - actual.begin();
+        EXPECT_TRUE(actual == expected)
+            << "first difference at byte "
+            << std::mismatch(actual.begin(), actual.end(), expected.begin()).first - actual.begin();
         EXPECT_EQ(*s.p.IterBuffer, before);
         EXPECT_EQ(s.Line(15, 15), " EPSF File Made");
         EXPECT_EQ(s.Line(16, 16), " And Saved OK!!!");
@@ -193,19 +231,19 @@ struct SampleCase {
 
 TEST_F(EpsfExport, SampleValues) {
     const SampleCase cases[] = {
-        {150, 150, false, 'n', "FE"},     {150, 0, false, 'n', "00"},
-        {150, 150, false, 'i', "01"},     {150, 0, false, 'i', "FF"},
-        {150, 1, false, 'n', "01"},       {150, 2, false, 'n', "03"},
-        {150, 75, false, 'n', "7F"},      {150, 149, false, 'n', "FC"},
-        {30, 30, false, 'n', "FD"},       {100, 100, false, 'n', "FD"},
-        {152, 152, false, 'n', "FD"},     {254, 254, false, 'n', "FE"},
-        {150, 150, true, 'n', "FE0000"},  {150, 150, true, 'i', "010000"},
-        {150, 0, true, 'n', "000000"},    {150, 0, true, 'i', "FFFFFF"},
-        {150, 1, true, 'n', "000001"},    {150, 9, true, 'n', "00000F"},
-        {150, 2, true, 'n', "000300"},    {150, 3, true, 'i', "00FAFA"},
-        {150, 4, true, 'n', "060000"},    {150, 5, true, 'n', "080008"},
-        {150, 14, true, 'n', "171700"},   {150, 15, true, 'n', "191919"},
-        {150, 7, true, 'i', "F4F4F4"},    {150, 8, true, 'n', "0D0D0D"},
+        {150, 150, false, 'n', "FE"},    {150, 0, false, 'n', "00"},
+        {150, 150, false, 'i', "01"},    {150, 0, false, 'i', "FF"},
+        {150, 1, false, 'n', "01"},      {150, 2, false, 'n', "03"},
+        {150, 75, false, 'n', "7F"},     {150, 149, false, 'n', "FC"},
+        {30, 30, false, 'n', "FD"},      {100, 100, false, 'n', "FD"},
+        {152, 152, false, 'n', "FD"},    {254, 254, false, 'n', "FE"},
+        {150, 150, true, 'n', "FE0000"}, {150, 150, true, 'i', "010000"},
+        {150, 0, true, 'n', "000000"},   {150, 0, true, 'i', "FFFFFF"},
+        {150, 1, true, 'n', "000001"},   {150, 9, true, 'n', "00000F"},
+        {150, 2, true, 'n', "000300"},   {150, 3, true, 'i', "00FAFA"},
+        {150, 4, true, 'n', "060000"},   {150, 5, true, 'n', "080008"},
+        {150, 14, true, 'n', "171700"},  {150, 15, true, 'n', "191919"},
+        {150, 7, true, 'i', "F4F4F4"},   {150, 8, true, 'n', "0D0D0D"},
     };
     for (const SampleCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "ITER " << c.iter << " count " << c.count
@@ -231,16 +269,16 @@ TEST_F(EpsfExport, ColourIndexAboveFifteenIsGrey) {
 struct LineCase {
     bool colour;
     int pixs;
-    std::size_t full_lines;  // lines of samples_per_line samples
+    std::size_t full_lines;   // lines of samples_per_line samples
     std::size_t last_digits;  // digits of the last line when it is shorter, else 0
 };
 
 TEST_F(EpsfExport, DataLineStructure) {
     const LineCase cases[] = {
-        {false, 120, 378, 72},   // 14,400 = 378 x 38 + 36
-        {true, 120, 1200, 0},    // a multiple of 12: no empty line before showpage
-        {false, 190, 950, 0},    // 36,100 = 950 x 38
-        {true, 125, 1302, 6},    // 15,625 = 1302 x 12 + 1
+        {false, 120, 378, 72},    // 14,400 = 378 x 38 + 36
+        {true, 120, 1200, 0},     // a multiple of 12: no empty line before showpage
+        {false, 190, 950, 0},     // 36,100 = 950 x 38
+        {true, 125, 1302, 6},     // 15,625 = 1302 x 12 + 1
         {false, 650, 11118, 32},  // 422,500 = 11,118 x 38 + 16
     };
     for (const LineCase& c : cases) {
@@ -280,9 +318,17 @@ TEST_F(EpsfExport, DialogueTextsColoursAndBells) {
         } question[] = {
             {0, colour ? "  COLOR SAVE" : "   B/W SAVE"},
             {2, colour ? " Save Color" : " Save B/W"},
-            {3, " EPSF File"},   {5, " Normal "},    {6, " Press N."},     {7, " Inverse"},
-            {8, " Press I."},    {19, "  To Resume"}, {20, " Press Return"},
-            {21, " Without Any"}, {22, " Typing!!!!!"}, {25, " Orvane"},  {26, " Orvane Project"},
+            {3, " EPSF File"},
+            {5, " Normal "},
+            {6, " Press N."},
+            {7, " Inverse"},
+            {8, " Press I."},
+            {19, "  To Resume"},
+            {20, " Press Return"},
+            {21, " Without Any"},
+            {22, " Typing!!!!!"},
+            {25, " Orvane"},
+            {26, " Orvane Project"},
         };
         for (const auto& q : question) {
             EXPECT_EQ(ask.Line(q.line, static_cast<int>(q.text.size()) + 1), q.text + " ")
@@ -394,7 +440,8 @@ TEST_F(EpsfExport, FullDiskKeepsTheOlderFileAndLeavesNoTemporary) {
     const std::vector<std::uint8_t> old = {'%', '!', 'o', 'l', 'd', '\r', '\n', 0, 255};
     ExportSession probe("");
     probe.SetPicture({});
-    const long size = static_cast<long>(EpsfReference(probe.Reference(false, false, "K.EPS")).size());
+    const long size =
+        static_cast<long>(EpsfReference(probe.Reference(false, false, "K.EPS")).size());
     for (long room : {0L, 1000L, size - 1}) {
         for (bool existing : {true, false}) {
             SCOPED_TRACE(testing::Message() << "room " << room << (existing ? " old file" : ""));

@@ -68,7 +68,9 @@ Choice AskToneAndName(Program& p, const EpsfVariant& variant) {
     }
 }
 
-void WaitForKey(Program& p) { p.platform.ReadKey(); }
+void WaitForKey(Program& p) {
+    p.platform.ReadKey();
+}
 
 void ExportEpsf(Program& p, const EpsfVariant& variant) {
     // The save menu refuses when the buffer was never obtained; nothing to write without it.
@@ -97,8 +99,9 @@ void ExportEpsf(Program& p, const EpsfVariant& variant) {
     // buffer_size samples; the buffer's own size bounds it should the two ever disagree.
     std::size_t count = p.calc.buffer_size > 0 ? static_cast<std::size_t>(p.calc.buffer_size) : 0;
     if (count > samples.size()) count = samples.size();
-    const EpsfContent content{p.params, std::span<const std::uint8_t>(samples.data(), count),
-                              choice.tone, choice.name, date, time};
+    const EpsfContent content{p.params,    std::span<const std::uint8_t>(samples.data(), count),
+                              choice.tone, choice.name,
+                              date,        time};
     WriteEpsfText(variant, content, [&file](std::string_view piece) { file->Write(piece); });
 
     if (!file->Commit()) {
@@ -116,7 +119,11 @@ void ExportEpsf(Program& p, const EpsfVariant& variant) {
 
 }  // namespace
 
-void ExportGreyEpsf(Program& p) { ExportEpsf(p, kGreyEpsf); }
-void ExportColourEpsf(Program& p) { ExportEpsf(p, kColourEpsf); }
+void ExportGreyEpsf(Program& p) {
+    ExportEpsf(p, kGreyEpsf);
+}
+void ExportColourEpsf(Program& p) {
+    ExportEpsf(p, kColourEpsf);
+}
 
 }  // namespace orvane

@@ -16,7 +16,7 @@ constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 // Collects the text and passes it on in pieces of about kPieceSize bytes.
 class PieceWriter {
-public:
+  public:
     explicit PieceWriter(const std::function<void(std::string_view)>& emit) : emit_(emit) {
         buffer_.reserve(kPieceSize + 512);
     }
@@ -65,7 +65,7 @@ public:
         buffer_.clear();
     }
 
-private:
+  private:
     void EmitWhenFull() {
         if (buffer_.size() >= kPieceSize) {
             emit_(buffer_);
@@ -85,18 +85,25 @@ struct Channels {
 Channels LitChannels(int index) {
     switch (index) {
         case 1:
-        case 9: return {false, false, true};
+        case 9:
+            return {false, false, true};
         case 2:
-        case 10: return {false, true, false};
+        case 10:
+            return {false, true, false};
         case 3:
-        case 11: return {false, true, true};
+        case 11:
+            return {false, true, true};
         case 4:
         case 6:  // red as well, not yellow
-        case 12: return {true, false, false};
+        case 12:
+            return {true, false, false};
         case 5:
-        case 13: return {true, false, true};
-        case 14: return {true, true, false};
-        default: return {true, true, true};  // 0, 7, 8, 15 and every index above 15
+        case 13:
+            return {true, false, true};
+        case 14:
+            return {true, true, false};
+        default:
+            return {true, true, true};  // 0, 7, 8, 15 and every index above 15
     }
 }
 

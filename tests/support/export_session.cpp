@@ -76,7 +76,8 @@ bool ExportSession::Run(bool colour) {
 std::string ExportSession::Line(int line, int len) {
     std::string text;
     Screen& s = platform.screen();
-    for (int c = 3; c < 3 + len; ++c) text += static_cast<char>(s.CellAt(p.params.first_row + line, c).ch);
+    for (int c = 3; c < 3 + len; ++c)
+        text += static_cast<char>(s.CellAt(p.params.first_row + line, c).ch);
     return text;
 }
 

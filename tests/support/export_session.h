@@ -25,12 +25,12 @@ struct TestPicture {
     int SET = 0, CALC = 0;
     float ULCX = -2.0f, ULCY = 2.0f, SQSW = 4.0f;
     float CONX = -1.3f, CONY = 0.0f;
-    long filled = -1;        // samples calculated, the rest 0; -1: all of them
-    unsigned seed = 1;       // of the pseudo-random counts 0 .. ITER
+    long filled = -1;   // samples calculated, the rest 0; -1: all of them
+    unsigned seed = 1;  // of the pseudo-random counts 0 .. ITER
 };
 
 class ExportSession {
-public:
+  public:
     explicit ExportSession(const std::string& keys, FaultPlan faults = {});
 
     // Parameters as alter mode leaves them (window derived), buffer filled with counts.
