@@ -68,10 +68,6 @@ Choice AskToneAndName(Program& p, const EpsfVariant& variant) {
     }
 }
 
-void WaitForKey(Program& p) {
-    p.platform.ReadKey();
-}
-
 void ExportEpsf(Program& p, const EpsfVariant& variant) {
     // The save menu refuses when the buffer was never obtained; nothing to write without it.
     if (!p.IterBuffer) return;
@@ -88,7 +84,7 @@ void ExportEpsf(Program& p, const EpsfVariant& variant) {
     if (!file) {
         PanelLine(p, 14, "FileOpenError!");
         PanelLine(p, 15, "Press Space !!");
-        WaitForKey(p);
+        p.platform.ReadKey();  // any key
         return;
     }
 
@@ -99,22 +95,21 @@ void ExportEpsf(Program& p, const EpsfVariant& variant) {
     // buffer_size samples; the buffer's own size bounds it should the two ever disagree.
     std::size_t count = p.calc.buffer_size > 0 ? static_cast<std::size_t>(p.calc.buffer_size) : 0;
     if (count > samples.size()) count = samples.size();
-    const EpsfContent content{p.params,    std::span<const std::uint8_t>(samples.data(), count),
-                              choice.tone, choice.name,
-                              date,        time};
+    const std::span<const std::uint8_t> written(samples.data(), count);
+    const EpsfContent content{p.params, written, choice.tone, choice.name, date, time};
     WriteEpsfText(variant, content, [&file](std::string_view piece) { file->Write(piece); });
 
     if (!file->Commit()) {
         PanelLine(p, 14, " Write Error!");
         PanelLine(p, 15, "Press Space !!");
         SoundBell(p);
-        WaitForKey(p);
+        p.platform.ReadKey();  // any key
         return;
     }
     PanelLine(p, 15, " EPSF File Made");
     PanelLine(p, 16, " And Saved OK!!!");
     SoundBell(p);
-    WaitForKey(p);
+    p.platform.ReadKey();  // any key
 }
 
 }  // namespace
