@@ -1,5 +1,7 @@
 // The help screens: every text on its row with every other row blank, the one-code key read,
 // and what the main loop and alter mode do after each kind of screen.
+#include "ui/help.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -9,7 +11,6 @@
 #include "support/in_process.h"
 #include "support/run_orvane.h"
 #include "ui/credits.h"
-#include "ui/help.h"
 
 namespace orvane::test {
 namespace {
@@ -38,12 +39,12 @@ struct ExpectedScreen {
 
 // Written in the form the screens are described in: several share a base and change a few rows.
 std::vector<ExpectedScreen> ItemScreens() {
-    const Rows ulcx = Join(
-        From(2, {"Here You Alter", "The Upper Left", "X Corner Of The", "Square Window",
-                 "The Limits Are", "-2 And +2 !!", "When You Alter", "ULCX, LRCY Is",
-                 "Also Altered,", "This Due To The", "Square Form", "Of The Window!",
-                 "Various Other", "Values Is Also", "Recalculated!!"}),
-        From(18, {"Use Cursor Lt/Rt", "To Alter ULCX!!"}));
+    const Rows ulcx =
+        Join(From(2, {"Here You Alter", "The Upper Left", "X Corner Of The", "Square Window",
+                      "The Limits Are", "-2 And +2 !!", "When You Alter", "ULCX, LRCY Is",
+                      "Also Altered,", "This Due To The", "Square Form", "Of The Window!",
+                      "Various Other", "Values Is Also", "Recalculated!!"}),
+             From(18, {"Use Cursor Lt/Rt", "To Alter ULCX!!"}));
     const Rows conx = Join(From(2, {"Here You Alter", "The Constant", "X Point Of The",
                                     "Julia Set.", "The Limits Are", "+2 And -2 !", "You Can Only",
                                     "Alter This", "When The Julia", "Set Is Selected!"}),
@@ -55,17 +56,18 @@ std::vector<ExpectedScreen> ItemScreens() {
         return Join(Join({{0, title}}, text), closing);
     };
     return {
-        {"SET", item("   SET HELP",
-                     From(2, {"Here You Choose", "Among The Sets", "Which Are ", "Implemented. ",
-                              "At The Moment", "Mandelbrot And ", "Julia Only !!",
-                              "Use Cursor Lt/Rt", "To Select Set!!"}))},
+        {"SET",
+         item("   SET HELP", From(2, {"Here You Choose", "Among The Sets", "Which Are ",
+                                      "Implemented. ", "At The Moment", "Mandelbrot And ",
+                                      "Julia Only !!", "Use Cursor Lt/Rt", "To Select Set!!"}))},
         {"CALC",
-         item("   CALC HELP",
-              From(2, {"Here You Choose", "Either Fixed", "Or Floating ", "Point Math. ",
-                       "For Fixed Point;", "An Assembly 32", "Bit Integer", "Multiply Algo-",
-                       "rithm, Which Is", "Fast! But When", "The INFX Is", "Getting Zero",
-                       "An Automatic", "Switch To Float-", "ing Point Takes", "Place!! You Must",
-                       "Put It Back", "Manually!!", "Use Cursor Lt/Rt", "To Select Calc!!"}))},
+         item("   CALC HELP", From(2, {"Here You Choose",  "Either Fixed",     "Or Floating ",
+                                       "Point Math. ",     "For Fixed Point;", "An Assembly 32",
+                                       "Bit Integer",      "Multiply Algo-",   "rithm, Which Is",
+                                       "Fast! But When",   "The INFX Is",      "Getting Zero",
+                                       "An Automatic",     "Switch To Float-", "ing Point Takes",
+                                       "Place!! You Must", "Put It Back",      "Manually!!",
+                                       "Use Cursor Lt/Rt", "To Select Calc!!"}))},
         {"ULCX", item("   ULCX HELP", ulcx)},
         {"ULCY", item("   ULCY HELP", Join(ulcx, {{4, "Y Corner Of The"},
                                                   {7, "+2 And -2 !"},
@@ -80,81 +82,80 @@ std::vector<ExpectedScreen> ItemScreens() {
                                                   {7, "+2 And -2 !"},
                                                   {9, "LRCY, LRCX Is"},
                                                   {19, "To Alter LRCY!!"}}))},
-        {"SQSW", item("   SQSW HELP",
-                      Join(From(2, {"Here You Alter", "The Size Of The", "Square Window",
-                                    "The Limits Are", "> 0 And <= 4 !", "When You Alter",
-                                    "The SQSW", "LRCY, LRCX Is", "Altered, Due", "To ULCX, ULCY",
-                                    "Are The Origin", "Of The Window!", "Various Other",
-                                    "Values Is Also", "Recalculated!!"}),
-                           From(18, {"Use Cursor Lt/Rt", "To Alter SQSW!!"})))},
-        {"MAGN", item("   MAGN HELP",
-                      Join(From(2, {"Here You Alter", "Magnification", "Value.", "The Limits Are",
-                                    "1 And 1000!", "When You Alter", "The MAGN", "LRCY, LRCX Is",
-                                    "Altered, Due", "To ULCX, ULCY", "Are The Origin",
-                                    "Of The Window!", "Various Other", "Values Is Also",
-                                    "Recalculated!!"}),
-                           From(18, {"Use Cursor Lt/Rt", "To Alter MAGN!!"})))},
-        {"PIXS", item("   PIXS HELP",
-                      Join(From(2, {"Here You Alter", "The Number Of", "Pixels In Side!",
-                                    "The Limits Are", "20 And 650!", "When You Alter",
-                                    "PIXS, The INxx", "Increments", "Are Altered!!",
-                                    "Start With A", "Low Value To", "Rapidly Find", "Interesting",
-                                    "Areas, Then Put", "It To A High", "Value To Calc",
-                                    "A Smooth Image!"}),
-                           From(20, {"Use Cursor Lt/Rt", "To Alter PIXS!!"})))},
-        {"ITER", item("   ITER HELP",
-                      Join(From(2, {"Here You Alter", "The Max Num - 1", "Of Iterations!!",
-                                    "The Limits Are", "30 And 254!", "Start With A",
-                                    "Low Value To", "Rapidly Find", "Interesting",
-                                    "Areas, Then Put", "It To A Higher", "Value To Calc",
-                                    "A More Accurate", "And Smooth Image"}),
-                           From(18, {"Use Cursor Lt/Rt", "To Alter ITER!!"})))},
-        {"COMP", item("   COMP HELP",
-                      From(2, {"Here You Alter", "The Magnitude", "Compare Value.",
-                               "By Default It", "Is 4 i.e. 2^2.", "This Is The", "Correct Value,",
-                               "But Interesting", "ColorVariations", "At The Rim And",
-                               "OutSide The Set", "Happens If You", "Put In A Higher",
-                               "Value. Max Is", "32000. An Over-", "Flow Under FixPt",
-                               "Calc Above", "182 Makes", "Funny Rings!!", "Use Cursor Lt/Rt",
-                               "To Alter COMP!!"}),
-                      {{23, " Press Space Bar"},
-                       {24, " To Resume!!"},
-                       {25, "  OrvaneTest"},
-                       {26, "  Version 1.1"}})},
-        {"CMOD", item("   CMOD HELP",
-                      Join(From(2, {"Here You Alter", "The Modulus", "Divisor For",
-                                    "Coloring Of ", "The Set And It's", "Surrounding.",
-                                    "Limits Are 1 And", "255. Try Out", "Some Other Value",
-                                    "Than The Default", "Of 16!"}),
-                           From(18, {"Use Cursor Lt/Rt", "To Alter CMOD!!"})),
-                      {{21, " Press Space Bar"},
-                       {22, " To Resume!!"},
-                       {25, "  OrvaneTest"},
-                       {26, "  Version 1.1"}})},
+        {"SQSW",
+         item("   SQSW HELP",
+              Join(From(2, {"Here You Alter", "The Size Of The", "Square Window", "The Limits Are",
+                            "> 0 And <= 4 !", "When You Alter", "The SQSW", "LRCY, LRCX Is",
+                            "Altered, Due", "To ULCX, ULCY", "Are The Origin", "Of The Window!",
+                            "Various Other", "Values Is Also", "Recalculated!!"}),
+                   From(18, {"Use Cursor Lt/Rt", "To Alter SQSW!!"})))},
+        {"MAGN",
+         item("   MAGN HELP",
+              Join(From(2, {"Here You Alter", "Magnification", "Value.", "The Limits Are",
+                            "1 And 1000!", "When You Alter", "The MAGN", "LRCY, LRCX Is",
+                            "Altered, Due", "To ULCX, ULCY", "Are The Origin", "Of The Window!",
+                            "Various Other", "Values Is Also", "Recalculated!!"}),
+                   From(18, {"Use Cursor Lt/Rt", "To Alter MAGN!!"})))},
+        {"PIXS",
+         item("   PIXS HELP",
+              Join(From(2, {"Here You Alter", "The Number Of", "Pixels In Side!", "The Limits Are",
+                            "20 And 650!", "When You Alter", "PIXS, The INxx", "Increments",
+                            "Are Altered!!", "Start With A", "Low Value To", "Rapidly Find",
+                            "Interesting", "Areas, Then Put", "It To A High", "Value To Calc",
+                            "A Smooth Image!"}),
+                   From(20, {"Use Cursor Lt/Rt", "To Alter PIXS!!"})))},
+        {"ITER",
+         item("   ITER HELP",
+              Join(From(2, {"Here You Alter", "The Max Num - 1", "Of Iterations!!",
+                            "The Limits Are", "30 And 254!", "Start With A", "Low Value To",
+                            "Rapidly Find", "Interesting", "Areas, Then Put", "It To A Higher",
+                            "Value To Calc", "A More Accurate", "And Smooth Image"}),
+                   From(18, {"Use Cursor Lt/Rt", "To Alter ITER!!"})))},
+        {"COMP",
+         item("   COMP HELP",
+              From(2, {"Here You Alter",  "The Magnitude",  "Compare Value.",  "By Default It",
+                       "Is 4 i.e. 2^2.",  "This Is The",    "Correct Value,",  "But Interesting",
+                       "ColorVariations", "At The Rim And", "OutSide The Set", "Happens If You",
+                       "Put In A Higher", "Value. Max Is",  "32000. An Over-", "Flow Under FixPt",
+                       "Calc Above",      "182 Makes",      "Funny Rings!!",   "Use Cursor Lt/Rt",
+                       "To Alter COMP!!"}),
+              {{23, " Press Space Bar"},
+               {24, " To Resume!!"},
+               {25, "  OrvaneTest"},
+               {26, "  Version 1.1"}})},
+        {"CMOD",
+         item("   CMOD HELP",
+              Join(From(2, {"Here You Alter", "The Modulus", "Divisor For", "Coloring Of ",
+                            "The Set And It's", "Surrounding.", "Limits Are 1 And", "255. Try Out",
+                            "Some Other Value", "Than The Default", "Of 16!"}),
+                   From(18, {"Use Cursor Lt/Rt", "To Alter CMOD!!"})),
+              {{21, " Press Space Bar"},
+               {22, " To Resume!!"},
+               {25, "  OrvaneTest"},
+               {26, "  Version 1.1"}})},
         {"CONX", item("   CONX HELP", conx)},
         {"CONY",
          item("   CONY HELP", Join(conx, {{4, "Y Point Of The"}, {19, "To Alter CONY!!"}}))},
         {"INFL", item("   INFL HELP", infl)},
         {"INFX", item("   INFX HELP", Join(infl, {{4, "For Fixed"}}))},
-        {"ERFX",
-         item("   ERFX HELP", Join(infl, {{3, "The Increment-"}, {4, "Error For Fixed"}}))},
-        {"MENU", item("   MENU HELP",
-                      From(2, {"Press M From", "The Main Screen.", "You Can:", "SAVE B/W EPSF Or",
-                               "Color EPSF.", "SAVE Orvane Image", "Binary File.",
-                               "LOAD Orvane Image", "Binary File.", "EXIT To DOS",
-                               "Command Line.", "ZOOM Image.", "RESET All", "Calc Parameters.",
-                               "If You Load A", "Partial Saved", "Image File,",
-                               "The Calc. Will ", "Resume Where", "The File Ends !!"}))},
+        {"ERFX", item("   ERFX HELP", Join(infl, {{3, "The Increment-"}, {4, "Error For Fixed"}}))},
+        {"MENU",
+         item("   MENU HELP",
+              From(2, {"Press M From", "The Main Screen.",  "You Can:",      "SAVE B/W EPSF Or",
+                       "Color EPSF.",  "SAVE Orvane Image", "Binary File.",  "LOAD Orvane Image",
+                       "Binary File.", "EXIT To DOS",       "Command Line.", "ZOOM Image.",
+                       "RESET All",    "Calc Parameters.",  "If You Load A", "Partial Saved",
+                       "Image File,",  "The Calc. Will ",   "Resume Where",  "The File Ends !!"}))},
     };
 }
 
 Rows GeneralScreen() {
-    Rows rows = Join(
-        {{0, " GENERAL HELP"}},
-        From(2, {"Get Limited Help", "About Items, By", "Starting Alter", "Mode With",
-                 "Key A, Then", "Use Cursor Up/Dn", "To Mark Item,", "Then Press Key H.",
-                 "When You Switch", "Between Menus", "And Calculation", "Small Breaks In",
-                 "Image Occurs,", "This Is Only On", "The Monitor, The", "The Data Is OK!!"}));
+    Rows rows =
+        Join({{0, " GENERAL HELP"}},
+             From(2, {"Get Limited Help", "About Items, By", "Starting Alter", "Mode With",
+                      "Key A, Then", "Use Cursor Up/Dn", "To Mark Item,", "Then Press Key H.",
+                      "When You Switch", "Between Menus", "And Calculation", "Small Breaks In",
+                      "Image Occurs,", "This Is Only On", "The Monitor, The", "The Data Is OK!!"}));
     rows = Join(rows, {{19, " Press Space Bar"}, {20, "   To Resume!!"}});
     for (int i = 0; i < 5; ++i) rows[22 + i] = std::string(kHelpCreditLines[i]);
     return rows;
@@ -217,12 +218,11 @@ TEST(HelpE2E, GeneralHelpFromTheMainLoop) {
         const char* keys;
         bool help_shown;  // at the end of the script
     } cases[] = {
-        {"h", true},          // waiting for its key
-        {"H", true},          // upper case opens it too
-        {"h<sp>", false},     // any key: the side panel is back
-        {"h<up>", true},      // the up arrow's 72 reads as "H": the help again
-        {"h<up><sp>", false},
-        {"h<down>", false},   // 80 reads as "P", an ordinary key
+        {"h", true},                               // waiting for its key
+        {"H", true},                               // upper case opens it too
+        {"h<sp>", false},                          // any key: the side panel is back
+        {"h<up>", true},                           // the up arrow's 72 reads as "H": the help again
+        {"h<up><sp>", false}, {"h<down>", false},  // 80 reads as "P", an ordinary key
         {"h<esc>", false},
     };
     for (const Case& c : cases) {

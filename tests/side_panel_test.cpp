@@ -1,5 +1,7 @@
 // The side panel: the default panel as the binary shows it, cell by cell and colour by colour,
 // and the value lines and formats for values the defaults never show.
+#include "ui/side_panel.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,7 +12,6 @@
 #include "support/in_process.h"
 #include "support/run_orvane.h"
 #include "ui/help.h"
-#include "ui/side_panel.h"
 
 namespace orvane::test {
 namespace {
@@ -94,8 +95,8 @@ TEST(SidePanelE2E, DefaultPanelRowByRowAndItsColours) {
 TEST(SidePanel, LegendCharactersAreTheCodePage437Symbols) {
     ScriptedProgram s("");
     DrawSidePanel(s.program);
-    EXPECT_EQ(s.Chars(21, 15, 3), "\x18 \x19");  // up, down
-    EXPECT_EQ(s.Chars(22, 15, 3), "\x1B \x1A");  // left, right
+    EXPECT_EQ(s.Chars(21, 15, 3), "\x18 \x19");     // up, down
+    EXPECT_EQ(s.Chars(22, 15, 3), "\x1B \x1A");     // left, right
     EXPECT_EQ(s.Chars(23, 15, 3), "\x11\xC4\xD9");  // the Return key
     EXPECT_EQ(s.platform.screen().CellAt(23, 15).fg, 14);
 }
@@ -121,8 +122,7 @@ const LineCase kLineCases[] = {
      "LRCY:-0.10000000"},
     {"the smallest side", [](Params& a) { a.SQSW = 0.0040000039f; }, 6, "SQSW:+0.00400000"},
     {"MAGN at its limit", [](Params& a) { a.MAGN = 999.999f; }, 7, "MAGN: 999.999023"},
-    {"MAGN 1000 reaches column 19", [](Params& a) { a.MAGN = 1000.0f; }, 7,
-     "MAGN: 1000.000000"},
+    {"MAGN 1000 reaches column 19", [](Params& a) { a.MAGN = 1000.0f; }, 7, "MAGN: 1000.000000"},
     {"MAGN between whole numbers", [](Params& a) { a.MAGN = 1.0084033f; }, 7, "MAGN:   1.008403"},
     {"largest PIXS", [](Params& a) { a.PIXS = 650; }, 8, "PIXS:        650"},
     {"ITER is read as its 8 bits", [](Params& a) { a.ITER = 254; }, 9, "ITER:        254"},
@@ -140,7 +140,8 @@ const LineCase kLineCases[] = {
          a.INFX = 0;
      },
      16, "ERFX:+0.00001330"},
-    {"ERFX after a step", [](Params& a) {
+    {"ERFX after a step",
+     [](Params& a) {
          a.INFL = 0.033055555f;
          a.INFX = 2166;
      },

@@ -11,8 +11,12 @@
 namespace orvane {
 namespace {
 
-float F(double v) { return static_cast<float>(v); }
-double D(float v) { return v; }
+float F(double v) {
+    return static_cast<float>(v);
+}
+double D(float v) {
+    return v;
+}
 
 // A corner or the side moved: store the new side and the magnification it gives.
 void SetSide(Params& a, double side) {
@@ -23,14 +27,32 @@ void SetSide(Params& a, double side) {
 // Returns true when the step was taken (its bound held).
 using Step = bool (*)(Params&);
 
-bool Nothing(Params&) { return false; }
+bool Nothing(Params&) {
+    return false;
+}
 
-bool LowerSet(Params& a) { return a.SET >= 1 ? (a.SET -= 1, true) : false; }
-bool RaiseSet(Params& a) { return a.SET < 1 ? (a.SET += 1, true) : false; }
-bool LowerCalc(Params& a) { return a.CALC >= 1 ? (a.CALC -= 1, true) : false; }
-bool RaiseCalc(Params& a) { return a.CALC < 1 ? (a.CALC += 1, true) : false; }
+bool LowerSet(Params& a) {
+    if (!(a.SET >= 1)) return false;
+    a.SET -= 1;
+    return true;
+}
+bool RaiseSet(Params& a) {
+    if (!(a.SET < 1)) return false;
+    a.SET += 1;
+    return true;
+}
+bool LowerCalc(Params& a) {
+    if (!(a.CALC >= 1)) return false;
+    a.CALC -= 1;
+    return true;
+}
+bool RaiseCalc(Params& a) {
+    if (!(a.CALC < 1)) return false;
+    a.CALC += 1;
+    return true;
+}
 
-// Moving a left or top edge changes the side measured to the fixed opposite edge.
+// A corner step measures the new side against the opposite edge, which stays where it is.
 bool LowerUlcx(Params& a) {
     if (!(a.ULCX > -2.0f)) return false;
     a.ULCX = F(D(a.ULCX) - a.INFL);
@@ -106,18 +128,46 @@ bool RaiseMagn(Params& a) {
     return true;
 }
 
-bool LowerPixs(Params& a) { return a.PIXS > 20 ? (a.PIXS -= 5, true) : false; }
-bool RaisePixs(Params& a) { return a.PIXS < 650 ? (a.PIXS += 5, true) : false; }
+bool LowerPixs(Params& a) {
+    if (!(a.PIXS > 20)) return false;
+    a.PIXS -= 5;
+    return true;
+}
+bool RaisePixs(Params& a) {
+    if (!(a.PIXS < 650)) return false;
+    a.PIXS += 5;
+    return true;
+}
 bool LowerIter(Params& a) {
-    return a.ITER >= 32 ? (a.ITER = static_cast<std::uint8_t>(a.ITER - 2), true) : false;
+    if (!(a.ITER >= 32)) return false;
+    a.ITER = static_cast<std::uint8_t>(a.ITER - 2);
+    return true;
 }
 bool RaiseIter(Params& a) {
-    return a.ITER <= 252 ? (a.ITER = static_cast<std::uint8_t>(a.ITER + 2), true) : false;
+    if (!(a.ITER <= 252)) return false;
+    a.ITER = static_cast<std::uint8_t>(a.ITER + 2);
+    return true;
 }
-bool LowerComp(Params& a) { return a.COMP >= 8 ? (a.COMP -= 4, true) : false; }
-bool RaiseComp(Params& a) { return a.COMP < 32000 ? (a.COMP += 4, true) : false; }
-bool LowerCmod(Params& a) { return a.CMOD > 2 ? (a.CMOD -= 1, true) : false; }
-bool RaiseCmod(Params& a) { return a.CMOD < 254 ? (a.CMOD += 1, true) : false; }
+bool LowerComp(Params& a) {
+    if (!(a.COMP >= 8)) return false;
+    a.COMP -= 4;
+    return true;
+}
+bool RaiseComp(Params& a) {
+    if (!(a.COMP < 32000)) return false;
+    a.COMP += 4;
+    return true;
+}
+bool LowerCmod(Params& a) {
+    if (!(a.CMOD > 2)) return false;
+    a.CMOD -= 1;
+    return true;
+}
+bool RaiseCmod(Params& a) {
+    if (!(a.CMOD < 254)) return false;
+    a.CMOD += 1;
+    return true;
+}
 
 // The Julia constant means nothing to the Mandelbrot set, so it is only edited for Julia.
 bool LowerConx(Params& a) {

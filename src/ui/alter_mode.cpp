@@ -17,7 +17,9 @@ struct AlterState {
     AlterKeys keys;
 };
 
-int MarkedItem(const Program& p, const AlterState& s) { return s.selected_row - p.params.first_row; }
+int MarkedItem(const Program& p, const AlterState& s) {
+    return s.selected_row - p.params.first_row;
+}
 
 // The mark only ever moves by one item, so rewriting the marked label and its two neighbours
 // is enough to leave every other label in text_colour.
@@ -50,8 +52,7 @@ void MoveMark(Program& p, AlterState& s, int by) {
     Highlight(p, s);
 }
 
-void Change(Program& p, AlterState& s, std::int16_t AlterKeys::*key) {
-    s.keys.*key = 1;
+void RunChangeRoutine(Program& p, AlterState& s) {
     ChangeRoutine(p, MarkedItem(p, s), s.keys);
 }
 
@@ -69,7 +70,8 @@ void AlterMode(Program& p) {
             return;
         }
         if (key == 'h') {
-            Change(p, s, &AlterKeys::key_help);
+            s.keys.key_help = 1;
+            RunChangeRoutine(p, s);
             Highlight(p, s);
         } else if (key == 'q') {
             QuitPanel(p);  // returns only when the quit was not confirmed
@@ -77,11 +79,22 @@ void AlterMode(Program& p) {
             Highlight(p, s);
         } else if (keys::IsExtendedPrefix(key)) {
             switch (p.platform.ReadKey()) {
-                case keys::kUp: MoveMark(p, s, -1); break;
-                case keys::kDown: MoveMark(p, s, +1); break;
-                case keys::kLeft: Change(p, s, &AlterKeys::key_left); break;
-                case keys::kRight: Change(p, s, &AlterKeys::key_right); break;
-                default: break;
+                case keys::kUp:
+                    MoveMark(p, s, -1);
+                    break;
+                case keys::kDown:
+                    MoveMark(p, s, +1);
+                    break;
+                case keys::kLeft:
+                    s.keys.key_left = 1;
+                    RunChangeRoutine(p, s);
+                    break;
+                case keys::kRight:
+                    s.keys.key_right = 1;
+                    RunChangeRoutine(p, s);
+                    break;
+                default:
+                    break;
             }
         }
     }

@@ -95,31 +95,31 @@ constexpr HelpLine kMagn[] = {
 };
 
 constexpr HelpLine kPixs[] = {
-    {2, "Here You Alter"},    {3, "The Number Of"},    {4, "Pixels In Side!"},
-    {5, "The Limits Are"},    {6, "20 And 650!"},      {7, "When You Alter"},
-    {8, "PIXS, The INxx"},    {9, "Increments"},       {10, "Are Altered!!"},
-    {11, "Start With A"},     {12, "Low Value To"},    {13, "Rapidly Find"},
-    {14, "Interesting"},      {15, "Areas, Then Put"}, {16, "It To A High"},
-    {17, "Value To Calc"},    {18, "A Smooth Image!"}, {20, "Use Cursor Lt/Rt"},
+    {2, "Here You Alter"},   {3, "The Number Of"},    {4, "Pixels In Side!"},
+    {5, "The Limits Are"},   {6, "20 And 650!"},      {7, "When You Alter"},
+    {8, "PIXS, The INxx"},   {9, "Increments"},       {10, "Are Altered!!"},
+    {11, "Start With A"},    {12, "Low Value To"},    {13, "Rapidly Find"},
+    {14, "Interesting"},     {15, "Areas, Then Put"}, {16, "It To A High"},
+    {17, "Value To Calc"},   {18, "A Smooth Image!"}, {20, "Use Cursor Lt/Rt"},
     {21, "To Alter PIXS!!"},
 };
 
 constexpr HelpLine kIter[] = {
-    {2, "Here You Alter"},    {3, "The Max Num - 1"},  {4, "Of Iterations!!"},
-    {5, "The Limits Are"},    {6, "30 And 254!"},      {7, "Start With A"},
-    {8, "Low Value To"},      {9, "Rapidly Find"},     {10, "Interesting"},
-    {11, "Areas, Then Put"},  {12, "It To A Higher"},  {13, "Value To Calc"},
-    {14, "A More Accurate"},  {15, "And Smooth Image"}, {18, "Use Cursor Lt/Rt"},
+    {2, "Here You Alter"},   {3, "The Max Num - 1"},   {4, "Of Iterations!!"},
+    {5, "The Limits Are"},   {6, "30 And 254!"},       {7, "Start With A"},
+    {8, "Low Value To"},     {9, "Rapidly Find"},      {10, "Interesting"},
+    {11, "Areas, Then Put"}, {12, "It To A Higher"},   {13, "Value To Calc"},
+    {14, "A More Accurate"}, {15, "And Smooth Image"}, {18, "Use Cursor Lt/Rt"},
     {19, "To Alter ITER!!"},
 };
 
 constexpr HelpLine kComp[] = {
-    {2, "Here You Alter"},    {3, "The Magnitude"},    {4, "Compare Value."},
-    {5, "By Default It"},     {6, "Is 4 i.e. 2^2."},   {7, "This Is The"},
-    {8, "Correct Value,"},    {9, "But Interesting"},  {10, "ColorVariations"},
-    {11, "At The Rim And"},   {12, "OutSide The Set"}, {13, "Happens If You"},
-    {14, "Put In A Higher"},  {15, "Value. Max Is"},   {16, "32000. An Over-"},
-    {17, "Flow Under FixPt"}, {18, "Calc Above"},      {19, "182 Makes"},
+    {2, "Here You Alter"},    {3, "The Magnitude"},     {4, "Compare Value."},
+    {5, "By Default It"},     {6, "Is 4 i.e. 2^2."},    {7, "This Is The"},
+    {8, "Correct Value,"},    {9, "But Interesting"},   {10, "ColorVariations"},
+    {11, "At The Rim And"},   {12, "OutSide The Set"},  {13, "Happens If You"},
+    {14, "Put In A Higher"},  {15, "Value. Max Is"},    {16, "32000. An Over-"},
+    {17, "Flow Under FixPt"}, {18, "Calc Above"},       {19, "182 Makes"},
     {20, "Funny Rings!!"},    {21, "Use Cursor Lt/Rt"}, {22, "To Alter COMP!!"},
 };
 
@@ -132,29 +132,29 @@ constexpr HelpLine kCmod[] = {
 };
 
 constexpr HelpLine kConx[] = {
-    {2, "Here You Alter"},  {3, "The Constant"},      {4, "X Point Of The"},
-    {5, "Julia Set."},      {6, "The Limits Are"},    {7, "+2 And -2 !"},
-    {8, "You Can Only"},    {9, "Alter This"},        {10, "When The Julia"},
+    {2, "Here You Alter"},    {3, "The Constant"},      {4, "X Point Of The"},
+    {5, "Julia Set."},        {6, "The Limits Are"},    {7, "+2 And -2 !"},
+    {8, "You Can Only"},      {9, "Alter This"},        {10, "When The Julia"},
     {11, "Set Is Selected!"}, {18, "Use Cursor Lt/Rt"}, {19, "To Alter CONX!!"},
 };
 
 constexpr HelpLine kCony[] = {
-    {2, "Here You Alter"},  {3, "The Constant"},      {4, "Y Point Of The"},
-    {5, "Julia Set."},      {6, "The Limits Are"},    {7, "+2 And -2 !"},
-    {8, "You Can Only"},    {9, "Alter This"},        {10, "When The Julia"},
+    {2, "Here You Alter"},    {3, "The Constant"},      {4, "Y Point Of The"},
+    {5, "Julia Set."},        {6, "The Limits Are"},    {7, "+2 And -2 !"},
+    {8, "You Can Only"},      {9, "Alter This"},        {10, "When The Julia"},
     {11, "Set Is Selected!"}, {18, "Use Cursor Lt/Rt"}, {19, "To Alter CONY!!"},
 };
 
 constexpr HelpLine kInfl[] = {
-    {2, "Here Are Shown"}, {3, "The Increment"},  {4, "For Floating"}, {5, "Point Calc!!"},
-    {6, "You Can Not"},    {7, "Alter This"},     {8, "Directly!!"},   {9, "But When You"},
-    {10, "Alter Various"}, {11, "Other Values"},  {12, "It Will Alter."},
+    {2, "Here Are Shown"}, {3, "The Increment"}, {4, "For Floating"},    {5, "Point Calc!!"},
+    {6, "You Can Not"},    {7, "Alter This"},    {8, "Directly!!"},      {9, "But When You"},
+    {10, "Alter Various"}, {11, "Other Values"}, {12, "It Will Alter."},
 };
 
 constexpr HelpLine kInfx[] = {
-    {2, "Here Are Shown"}, {3, "The Increment"},  {4, "For Fixed"},    {5, "Point Calc!!"},
-    {6, "You Can Not"},    {7, "Alter This"},     {8, "Directly!!"},   {9, "But When You"},
-    {10, "Alter Various"}, {11, "Other Values"},  {12, "It Will Alter."},
+    {2, "Here Are Shown"}, {3, "The Increment"}, {4, "For Fixed"},       {5, "Point Calc!!"},
+    {6, "You Can Not"},    {7, "Alter This"},    {8, "Directly!!"},      {9, "But When You"},
+    {10, "Alter Various"}, {11, "Other Values"}, {12, "It Will Alter."},
 };
 
 constexpr HelpLine kErfx[] = {
@@ -164,13 +164,11 @@ constexpr HelpLine kErfx[] = {
 };
 
 constexpr HelpLine kMenu[] = {
-    {2, "Press M From"},       {3, "The Main Screen."},  {4, "You Can:"},
-    {5, "SAVE B/W EPSF Or"},   {6, "Color EPSF."},       {7, "SAVE Orvane Image"},
-    {8, "Binary File."},       {9, "LOAD Orvane Image"}, {10, "Binary File."},
-    {11, "EXIT To DOS"},       {12, "Command Line."},    {13, "ZOOM Image."},
-    {14, "RESET All"},         {15, "Calc Parameters."}, {16, "If You Load A"},
-    {17, "Partial Saved"},     {18, "Image File,"},      {19, "The Calc. Will "},
-    {20, "Resume Where"},      {21, "The File Ends !!"},
+    {2, "Press M From"},  {3, "The Main Screen."},  {4, "You Can:"},       {5, "SAVE B/W EPSF Or"},
+    {6, "Color EPSF."},   {7, "SAVE Orvane Image"}, {8, "Binary File."},   {9, "LOAD Orvane Image"},
+    {10, "Binary File."}, {11, "EXIT To DOS"},      {12, "Command Line."}, {13, "ZOOM Image."},
+    {14, "RESET All"},    {15, "Calc Parameters."}, {16, "If You Load A"}, {17, "Partial Saved"},
+    {18, "Image File,"},  {19, "The Calc. Will "},  {20, "Resume Where"},  {21, "The File Ends !!"},
 };
 
 constexpr HelpScreen kGeneralScreen = {" GENERAL HELP", kGeneral, kGeneralClosing, true};
@@ -189,8 +187,12 @@ constexpr HelpScreen kItemScreens[kHelpItems] = {
 
 }  // namespace
 
-const HelpScreen& GeneralHelpScreen() { return kGeneralScreen; }
+const HelpScreen& GeneralHelpScreen() {
+    return kGeneralScreen;
+}
 
-const HelpScreen& ItemHelpScreen(int item) { return kItemScreens[item]; }
+const HelpScreen& ItemHelpScreen(int item) {
+    return kItemScreens[item];
+}
 
 }  // namespace orvane

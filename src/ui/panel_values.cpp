@@ -23,8 +23,12 @@ std::string Format(const char* format, ...) {
     return out;
 }
 
-PanelValue Real(float v) { return {8, Format("%+10.8f", static_cast<double>(v))}; }
-PanelValue Whole(int v) { return {9, Format("%10d", v)}; }
+PanelValue Real(float v) {
+    return {8, Format("%+10.8f", static_cast<double>(v))};
+}
+PanelValue Whole(int v) {
+    return {9, Format("%10d", v)};
+}
 
 }  // namespace
 
@@ -46,22 +50,38 @@ std::optional<PanelValue> PanelValueOf(const Params& a, int line) {
             if (a.CALC == 0) return PanelValue{9, "FIXED PT"};
             if (a.CALC == 1) return PanelValue{9, "FLOAT PT"};
             return std::nullopt;
-        case 2: return Real(a.ULCX);
-        case 3: return Real(a.ULCY);
-        case 4: return Real(a.LRCX);
-        case 5: return Real(a.LRCY);
-        case 6: return Real(a.SQSW);
-        case 7: return PanelValue{9, Format("%10.6f", static_cast<double>(a.MAGN))};
-        case 8: return Whole(a.PIXS);
-        case 9: return Whole(a.ITER);
-        case 10: return Whole(a.COMP);
-        case 11: return Whole(a.CMOD);
-        case 12: return Real(a.CONX);
-        case 13: return Real(a.CONY);
-        case 14: return Real(a.INFL);
-        case 15: return Real(FixedIncrementAsReal(a));
-        case 16: return Real(FixedIncrementError(a));
-        default: return std::nullopt;
+        case 2:
+            return Real(a.ULCX);
+        case 3:
+            return Real(a.ULCY);
+        case 4:
+            return Real(a.LRCX);
+        case 5:
+            return Real(a.LRCY);
+        case 6:
+            return Real(a.SQSW);
+        case 7:
+            return PanelValue{9, Format("%10.6f", static_cast<double>(a.MAGN))};
+        case 8:
+            return Whole(a.PIXS);
+        case 9:
+            return Whole(a.ITER);
+        case 10:
+            return Whole(a.COMP);
+        case 11:
+            return Whole(a.CMOD);
+        case 12:
+            return Real(a.CONX);
+        case 13:
+            return Real(a.CONY);
+        case 14:
+            return Real(a.INFL);
+        case 15:
+            return Real(FixedIncrementAsReal(a));
+        case 16:
+            return Real(FixedIncrementError(a));
+        default:
+            return std::nullopt;
     }
 }
 

@@ -59,9 +59,15 @@ void DrawSidePanel(Program& p) {
 
     for (const LegendLine& l : kLegend) {
         switch (l.colour) {
-            case LegendColour::kText: s.SetTextColor(a.text_colour); break;
-            case LegendColour::kAlter: s.SetTextColor(kAlterLegendColour); break;
-            case LegendColour::kMark: s.SetTextColor(a.mark_colour); break;
+            case LegendColour::kText:
+                s.SetTextColor(a.text_colour);
+                break;
+            case LegendColour::kAlter:
+                s.SetTextColor(kAlterLegendColour);
+                break;
+            case LegendColour::kMark:
+                s.SetTextColor(a.mark_colour);
+                break;
         }
         PanelLine(p, l.line, l.text);
     }
