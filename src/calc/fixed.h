@@ -40,4 +40,19 @@ inline std::int32_t FixMul(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(negative ? 0u - acc : acc);
 }
 
+// Additions, subtractions and the doubling wrap modulo 2^32 like the 32-bit registers they model;
+// they are done on unsigned words because signed overflow would be undefined in C++.
+inline std::int32_t FixAdd(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
+inline std::int32_t FixSub(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+
+// A one-bit left shift: the top bit is lost, so a large value may change sign.
+inline std::int32_t FixDouble(std::int32_t a) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) << 1);
+}
+
 }  // namespace orvane
