@@ -8,10 +8,18 @@
 
 namespace orvane {
 
-void CalcMandelbrotFloat(Program& p) { Scan<MandelbrotFloatKernel>(p); }
-void CalcMandelbrotFixed(Program& p) { Scan<MandelbrotFixedKernel>(p); }
-void CalcJuliaFloat(Program& p) { Scan<JuliaFloatKernel>(p); }
-void CalcJuliaFixed(Program& p) { Scan<JuliaFixedKernel>(p); }
+void CalcMandelbrotFloat(Program& p) {
+    Scan<MandelbrotFloatKernel>(p);
+}
+void CalcMandelbrotFixed(Program& p) {
+    Scan<MandelbrotFixedKernel>(p);
+}
+void CalcJuliaFloat(Program& p) {
+    Scan<JuliaFloatKernel>(p);
+}
+void CalcJuliaFixed(Program& p) {
+    Scan<JuliaFixedKernel>(p);
+}
 
 void RunSelectedEngine(Program& p) {
     const Params& a = p.params;

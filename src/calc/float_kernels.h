@@ -54,8 +54,7 @@ struct JuliaFloatKernel {
         CalcState& c = p.calc;
         c.zr = c.cur_x;
         c.zi = c.row_y;
-        FloatIterate<ZrOrder::Julia>(c, p.params.ITER, p.params.COMP, p.params.CONX,
-                                     p.params.CONY);
+        FloatIterate<ZrOrder::Julia>(c, p.params.ITER, p.params.COMP, p.params.CONX, p.params.CONY);
     }
 };
 
