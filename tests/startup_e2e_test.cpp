@@ -68,7 +68,9 @@ TEST(StartupE2E, OutOfMemoryPanelThenRetry) {
     HeadlessResult retried = RunHeadless("<sp><sp>", {"--fail-alloc", "1"});
     EXPECT_EQ(retried.state["buffers_missing"], 0);
     EXPECT_EQ(retried.state["iter_buffer_held"], 1);
-    EXPECT_EQ(retried.state["bells"], 1);
+    // The panel's bell, then the bell of the completed picture.
+    EXPECT_EQ(retried.state["bells"], 2);
+    EXPECT_EQ(retried.state["calc_done"], 1);
 }
 
 }  // namespace
