@@ -168,57 +168,58 @@ TEST(MenusE2E, KeysAndPanels) {
     const std::vector<std::string> altered = {"--fail-alloc", "3"};
     const MenuCase cases[] = {
         // Each menu opens, in either case.
-        {"m", none, &kOptions, 0},
-        {"M", none, &kOptions, 0},
+        {"m", none, &kOptions, 1},
+        {"M", none, &kOptions, 1},
         {kInterrupt + "ms", none, &kSavePartial, 1},
         {kInterrupt + "MS", none, &kSavePartial, 1},
-        {"ml", none, &kLoad, 0},
-        {"mL", none, &kLoad, 0},
-        {"md", none, &kDos, 0},
-        {"MD", none, &kDos, 0},
-        {"mz", none, &kZoom, 0},
-        {"mZ", none, &kZoom, 0},
-        {"q", none, &kQuit, 0},
-        {"Q", none, &kQuit, 0},
+        {"ml", none, &kLoad, 1},
+        {"mL", none, &kLoad, 1},
+        {"md", none, &kDos, 1},
+        {"MD", none, &kDos, 1},
+        {"mz", none, &kZoom, 1},
+        {"mZ", none, &kZoom, 1},
+        {"q", none, &kQuit, 1},
+        {"Q", none, &kQuit, 1},
         // Any other code closes a menu without action; the main loop comes back.
-        {"m<sp>", none, nullptr, 0},
-        {"m<ret>", none, nullptr, 0},
-        {"m<esc>", none, nullptr, 0},
-        {"mx", none, nullptr, 0},
-        {"mQ", none, nullptr, 0},
-        {kInterrupt + "ms<sp>", none, nullptr, 1},
-        {kInterrupt + "msx", none, nullptr, 1},
-        {kInterrupt + "msz", none, nullptr, 1},
-        {"ml<esc>", none, nullptr, 0},
-        {"mls", none, nullptr, 0},
-        {"md<ret>", none, nullptr, 0},
-        {"mdm", none, nullptr, 0},
-        {"q<sp>", none, nullptr, 0},
-        {"q<ret>", none, nullptr, 0},
-        {"qm", none, nullptr, 0},
-        {"mr", none, nullptr, 0},
-        {"mR", none, nullptr, 0},
+        {"m<sp>", none, nullptr, 1},
+        {"m<ret>", none, nullptr, 1},
+        {"m<esc>", none, nullptr, 1},
+        {"mx", none, nullptr, 1},
+        {"mQ", none, nullptr, 1},
+        {kInterrupt + "ms<sp>", none, nullptr, 2},
+        {kInterrupt + "msx", none, nullptr, 2},
+        {kInterrupt + "msz", none, nullptr, 2},
+        {"ml<esc>", none, nullptr, 1},
+        {"mls", none, nullptr, 1},
+        {"md<ret>", none, nullptr, 1},
+        {"mdm", none, nullptr, 1},
+        {"q<sp>", none, nullptr, 1},
+        {"q<ret>", none, nullptr, 1},
+        {"qm", none, nullptr, 1},
+        {"mr", none, nullptr, 2},
+        {"mR", none, nullptr, 2},
         // One key per menu: the chain unwinds, and the next m opens the menu again.
-        {"m<sp>m", none, &kOptions, 0},
-        {kInterrupt + "ms<sp>m", none, &kOptions, 1},
+        {"m<sp>m", none, &kOptions, 1},
+        {kInterrupt + "ms<sp>m", none, &kOptions, 2},
         // A cursor key closes a menu on its first code; the second stays queued for the main
         // loop: Right (77) folds to "m" and opens the options menu, Left (75, "k") only ends
         // the wait.
-        {"m<right>", none, &kOptions, 0},
-        {"m<left>", none, nullptr, 0},
-        {"m<down>", none, nullptr, 0},
+        {"m<right>", none, &kOptions, 1},
+        {"m<left>", none, nullptr, 1},
+        {"m<down>", none, nullptr, 1},
         {kInterrupt + "ms<right>", none, &kOptions, 1},
-        {"ml<right>", none, &kOptions, 0},
-        {"md<right>", none, &kOptions, 0},
-        {"q<right>", none, &kOptions, 0},
+        {"ml<right>", none, &kOptions, 1},
+        {"md<right>", none, &kOptions, 1},
+        {"q<right>", none, &kOptions, 1},
         // Refusals while the setup is altered (the buffers for the reset were not obtained):
         // one bell for the out-of-memory panel, one for the refusal. Loading still works.
-        {"mr<sp>ms", altered, &kSaveAltered, 2},
-        {"mr<sp>mS", altered, &kSaveAltered, 2},
-        {"mr<sp>md", altered, &kDosAltered, 2},
-        {"mr<sp>mD", altered, &kDosAltered, 2},
-        {"mr<sp>ml", altered, &kLoad, 1},
-        {"mr<sp>msb", altered, nullptr, 2},
+        // (Every finished picture adds its own bell to the counts of this table.)
+        {"mr<sp>ms", altered, &kSaveAltered, 3},
+        {"mr<sp>mS", altered, &kSaveAltered, 3},
+        {"mr<sp>md", altered, &kDosAltered, 3},
+        {"mr<sp>mD", altered, &kDosAltered, 3},
+        {"mr<sp>ml", altered, &kLoad, 2},
+        {"mr<sp>msb", altered, nullptr, 4},
         // No buffers held at all (the very first allocation failed, nothing altered).
         {"<sp>ms", no_first_buffers, &kSaveNoImage, 2},
         {"<sp>md", no_first_buffers, &kDosNoImage, 2},
@@ -280,7 +281,8 @@ TEST(QuitE2E, SpaceRedrawsThePanelAndTheLoopGoesOn) {
     ASSERT_EQ(r.process.exit_code, 0);
     ExpectNoMenu(r, "q<sp>");
     EXPECT_EQ(r.state["iter_buffer_held"], 1);
-    EXPECT_EQ(r.state["bells"], 0);
+    // The quit panel is silent: the one bell marks the picture that was resumed and finished.
+    EXPECT_EQ(r.state["bells"], 1);
     // Still running: the quit panel opens again.
     HeadlessResult again = RunHeadless(kInterrupt + "q<sp>q");
     ExpectPanel(again, kQuit, "q<sp>q");

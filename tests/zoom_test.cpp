@@ -211,7 +211,8 @@ TEST(ZoomE2E, ReturnAtOnceOnTheDefaultWindow) {
     // The next turn began the new picture of that window.
     EXPECT_EQ(r.state["setup_altered"], 0);
     EXPECT_EQ(r.state["resume_row"], 1);
-    EXPECT_EQ(r.state["bells"], 0);
+    // The zoom itself is silent: the two bells mark the finished default and zoomed pictures.
+    EXPECT_EQ(r.state["bells"], 2);
 }
 
 TEST(ZoomE2E, BoundsOfTheMovesOnTheDefaultWindow) {
@@ -464,7 +465,8 @@ TEST(ZoomE2E, NoSaveBufferAtTheStartOrAfterAKey) {
         }
         // The instruction lines above the message stay.
         EXPECT_EQ(r.TextAt(14, 3, 13), "Return Key!!!") << label;
-        EXPECT_EQ(r.state["bells"], 1) << label;
+        // The finished picture's bell and the failure's.
+        EXPECT_EQ(r.state["bells"], 2) << label;
         for (int y = 5; y < Screen::kHeight; ++y) {
             for (int x = 162; x < Screen::kWidth; ++x) {
                 if (r.Pixel(x, y) != untouched.Pixel(x, y)) {
@@ -480,7 +482,7 @@ TEST(ZoomE2E, NoSaveBufferAtTheStartOrAfterAKey) {
                                  "CALC", "setup_altered", "PIXS"}) {
             EXPECT_EQ(after.state[name], untouched.state.at(name)) << label << " " << name;
         }
-        EXPECT_EQ(after.state["bells"], 1) << label;
+        EXPECT_EQ(after.state["bells"], 2) << label;
     }
 }
 
