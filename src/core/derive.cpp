@@ -19,17 +19,28 @@ void InitDerived(Program& p) {
     a.MAGN = static_cast<float>(4.0 / static_cast<double>(a.SQSW));
 }
 
-void DeriveWindow(Program& p) {
-    Params& a = p.params;
-    if (a.MAGN > 1000.0f) {
-        a.MAGN = 999.999f;
-        a.SQSW = static_cast<float>(4.0 / 999.999);
-    }
+bool LimitMagnification(Params& a) {
+    if (!(a.MAGN > 1000.0f)) return false;
+    a.MAGN = 999.999f;
+    a.SQSW = static_cast<float>(4.0 / 999.999);
+    return true;
+}
+
+void DeriveLowerRight(Params& a) {
     a.LRCY = static_cast<float>(static_cast<double>(a.ULCY) - a.SQSW);
     a.LRCX = static_cast<float>(static_cast<double>(a.ULCX) + a.SQSW);
+}
+
+void DeriveIncrements(Params& a) {
     a.INFL = static_cast<float>(static_cast<double>(a.SQSW) / a.PIXS);
     a.INFX = FixedIncrement(a);
     if (a.INFX == 0) a.CALC = 1;
+}
+
+void DeriveWindow(Program& p) {
+    LimitMagnification(p.params);
+    DeriveLowerRight(p.params);
+    DeriveIncrements(p.params);
 }
 
 void ResetParams(Program& p) {

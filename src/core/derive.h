@@ -13,6 +13,14 @@ void DeriveWindow(Program& p);
 // The start-up values of every user parameter, MAGN, INFL and INFX; marks the setup altered.
 void ResetParams(Program& p);
 
+// The steps DeriveWindow is made of; the zoom uses them in its own order.
+// Above MAGN 1000: MAGN 999.999 and SQSW the smallest side. True when it applied.
+bool LimitMagnification(Params& a);
+// LRCY and LRCX from the upper-left corner and SQSW.
+void DeriveLowerRight(Params& a);
+// INFL from SQSW and PIXS, INFX from INFL, and the switch to floating point when INFX is 0.
+void DeriveIncrements(Params& a);
+
 // INFL x 2^fix_bits truncated toward zero.
 std::int32_t FixedIncrement(const Params& params);
 

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "calc/fixed.h"
+#include "core/derive.h"
 #include "core/keys.h"
 #include "core/panel_frame.h"
 #include "ui/credits.h"
@@ -102,15 +102,8 @@ void Accept(Program& p, const ZoomRect& r) {
     a.LRCY = r.bottom;
     a.SQSW = static_cast<float>(static_cast<double>(a.ULCY) - a.LRCY);
     a.MAGN = static_cast<float>(4.0 / a.SQSW);
-    if (a.MAGN > 1000.0f) {
-        a.MAGN = 999.999f;
-        a.SQSW = static_cast<float>(4.0 / 999.999);
-        a.LRCY = static_cast<float>(static_cast<double>(a.ULCY) - a.SQSW);
-        a.LRCX = static_cast<float>(static_cast<double>(a.ULCX) + a.SQSW);
-    }
-    a.INFL = static_cast<float>(static_cast<double>(a.SQSW) / a.PIXS);
-    a.INFX = ToFixed(a.INFL);
-    if (a.INFX == 0) a.CALC = 1;
+    if (LimitMagnification(a)) DeriveLowerRight(a);
+    DeriveIncrements(a);
 }
 
 }  // namespace
