@@ -19,7 +19,7 @@ using namespace orvane;
 
 // The input as a read-only file, optionally followed by `padding` zero bytes.
 class InputFile final : public File {
-public:
+  public:
     InputFile(const std::uint8_t* data, std::size_t size, std::size_t padding)
         : data_(data), size_(size), total_(size + padding) {}
     std::size_t Read(std::uint8_t* out, std::size_t n) override {
@@ -32,7 +32,7 @@ public:
     bool Close() override { return true; }
     long Size() override { return static_cast<long>(total_); }
 
-private:
+  private:
     const std::uint8_t* data_;
     std::size_t size_, total_;
     std::size_t pos_ = 0;

@@ -18,7 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string DriveC(const TempDir& dir) { return dir.path() + "/data/orvane/drive_c"; }
+std::string DriveC(const TempDir& dir) {
+    return dir.path() + "/data/orvane/drive_c";
+}
 
 // The parameter block and calculation state as a run's --state dump shows them.
 std::pair<Params, CalcState> FromState(State s) {
@@ -36,10 +38,12 @@ std::pair<Params, CalcState> FromState(State s) {
     a.first_row = i16("first_row"), a.mark_colour = i16("mark_colour");
     a.box_background = i32("box_background"), a.win_top = i16("win_top");
     a.win_left = i16("win_left"), a.win_bottom = i16("win_bottom"), a.win_right = i16("win_right");
-    c.calc_done = i16("calc_done"), c.resume_row = i16("resume_row"), c.resume_col = i16("resume_col");
+    c.calc_done = i16("calc_done"), c.resume_row = i16("resume_row"),
+    c.resume_col = i16("resume_col");
     c.resume_x = f("resume_x"), c.resume_y = f("resume_y"), c.resume_index = i32("resume_index");
     c.pixel_count = i32("pixel_count"), c.row = i16("row"), c.col = i16("col");
-    c.row_y = f("row_y"), c.cur_x = f("cur_x"), c.iter_count = static_cast<std::uint8_t>(s["iter_count"]);
+    c.row_y = f("row_y"), c.cur_x = f("cur_x"),
+    c.iter_count = static_cast<std::uint8_t>(s["iter_count"]);
     c.zr = f("zr"), c.zi = f("zi"), c.zr2 = f("zr2"), c.zi2 = f("zi2");
     c.zr_fix = i32("zr_fix"), c.zi_fix = i32("zi_fix"), c.zr2_fix = i32("zr2_fix");
     c.zi2_fix = i32("zi2_fix"), c.cx_fix = i32("cx_fix"), c.cy_fix = i32("cy_fix");
@@ -74,8 +78,9 @@ TEST(DISABLED_ImageFileE2E, CompleteDefaultPictureSavedThroughTheMenus) {
     EXPECT_EQ(r.TextAt(18, 3, 16), " And Saved OK!!!");
     const std::vector<std::uint8_t> file = ReadFileBytes(DriveC(dir) + "/pic.orv");
     ASSERT_EQ(file.size(), 187u + 114004 + 14400);
-    const std::vector<std::uint8_t> defaults = {0x00, 0x00, 0x00, 0xC0, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00,
-                                                0x40, 0x00, 0x00, 0x00, 0xC0, 0x78, 0x00, 0x04, 0x00, 0x96};
+    const std::vector<std::uint8_t> defaults = {0x00, 0x00, 0x00, 0xC0, 0x00, 0x00, 0x00,
+                                                0x40, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00,
+                                                0x00, 0xC0, 0x78, 0x00, 0x04, 0x00, 0x96};
     EXPECT_EQ(std::vector<std::uint8_t>(file.begin() + 25, file.begin() + 46), defaults);
     EXPECT_EQ(ReadI16(file, 154), 120);
     EXPECT_EQ(ReadI16(file, 161), 1);
@@ -103,7 +108,8 @@ TEST(DISABLED_ImageFileE2E, InterruptedPictureSavedLoadedAndFinished) {
     HeadlessResult loader = RunHeadless("<after 1>mlmc:\\pic.orv<ret><sp>", {}, dir.path());
     ASSERT_EQ(loader.process.exit_code, 0) << loader.process.err;
     EXPECT_EQ(loader.iter, uninterrupted.iter);
-    for (const char* k : {"pixel_count", "row", "calc_done", "resume_row", "resume_col", "resume_index"}) {
+    for (const char* k :
+         {"pixel_count", "row", "calc_done", "resume_row", "resume_col", "resume_index"}) {
         EXPECT_EQ(loader.state[k], saver.state[k]) << k;
     }
     EXPECT_EQ(loader.state["pixel_count"], 14400);
@@ -129,7 +135,8 @@ TEST(DISABLED_ImageFileE2E, FileOfPixs200LoadsIntoPixs120) {
 TEST(DISABLED_ImageFileE2E, LoadAfterTheBuffersFailedKeepsThePicture) {
     TempDir dir;
     WritePictureFile(dir, "pic.orv", 120);
-    HeadlessResult r = RunHeadless("<sp>mlmc:\\pic.orv<ret><sp>", {"--fail-alloc", "1"}, dir.path());
+    HeadlessResult r =
+        RunHeadless("<sp>mlmc:\\pic.orv<ret><sp>", {"--fail-alloc", "1"}, dir.path());
     ASSERT_EQ(r.process.exit_code, 0) << r.process.err;
     EXPECT_EQ(r.state["buffers_missing"], 0);
     EXPECT_EQ(r.state["calc_done"], 1);
@@ -147,33 +154,96 @@ TEST(DISABLED_ImageFileE2E, FailurePathsThroughTheFaultOptions) {
         bool recalculated;  // the picture was given up and calculated anew
         double pixs_after;
     } cases[] = {
-        {"save: spill file", "msmc:\\pic.orv<ret>", {"--fail-open", "1"},
-         {{16, "FileOpenError!"}, {17, "Press Space !!"}}, "<sp>", false, 120},
-        {"save: screen copy", "msmc:\\pic.orv<ret>", {"--fail-alloc", "3"},
-         {{16, "Not Enough       "}, {17, "Mem. For Image   "}, {18, "Buffer Save!!!   "}, {19, "Tries To Restore!"}},
-         "<sp>", false, 120},
-        {"save: image file", "msmc:\\pic.orv<ret>", {"--fail-open", "2"},
-         {{16, "FileOpenError!   "}, {17, "Press Space !!   "}}, "<sp>", false, 120},
-        {"save: iteration buffer back", "msmc:\\pic.orv<ret>", {"--fail-alloc", "4"},
-         {{16, "Not Enough       "}, {17, "Mem. For Iter    "}, {18, "Buffer Restore!  "}, {19, "Press Space !!   "},
+        {"save: spill file",
+         "msmc:\\pic.orv<ret>",
+         {"--fail-open", "1"},
+         {{16, "FileOpenError!"}, {17, "Press Space !!"}},
+         "<sp>",
+         false,
+         120},
+        {"save: screen copy",
+         "msmc:\\pic.orv<ret>",
+         {"--fail-alloc", "3"},
+         {{16, "Not Enough       "},
+          {17, "Mem. For Image   "},
+          {18, "Buffer Save!!!   "},
+          {19, "Tries To Restore!"}},
+         "<sp>",
+         false,
+         120},
+        {"save: image file",
+         "msmc:\\pic.orv<ret>",
+         {"--fail-open", "2"},
+         {{16, "FileOpenError!   "}, {17, "Press Space !!   "}},
+         "<sp>",
+         false,
+         120},
+        {"save: iteration buffer back",
+         "msmc:\\pic.orv<ret>",
+         {"--fail-alloc", "4"},
+         {{16, "Not Enough       "},
+          {17, "Mem. For Iter    "},
+          {18, "Buffer Restore!  "},
+          {19, "Press Space !!   "},
           {20, "Please Quit !!   "}},
-         "<sp><sp>", true, 120},
-        {"save: spill file reopened", "msmc:\\pic.orv<ret>", {"--fail-open", "3"},
-         {{16, "TmpFileError!    "}, {17, "Press Space !!   "}, {19, "Please Quit !!   "}}, "<sp><sp>", true, 120},
-        {"save: full disk", "msmc:\\pic.orv<ret>", {"--disk-full-after", "20000"},
-         {{16, " Write Error!    "}, {17, "Press Space !!   "}}, "<sp>", false, 120},
-        {"load: no such file", "mlmc:\\none.orv<ret>", {},
-         {{16, "FileOpenError!"}, {17, "Press Space !!"}}, "<sp>", false, 120},
-        {"load: open fails", "mlmc:\\p200.orv<ret>", {"--fail-open", "1"},
-         {{16, "FileOpenError!"}, {17, "Press Space !!"}}, "<sp>", false, 120},
-        {"load: not an image file", "mlmc:\\bad.orv<ret>", {},
-         {{16, "No Image File!!"}, {17, "Press Space !!"}}, "<sp>", false, 120},
-        {"load: screen block", "mlmc:\\p200.orv<ret>", {"--fail-alloc", "3"},
-         {{16, "Not Enough       "}, {17, "Mem. For Image   "}, {18, "Buffer Load!!!   "}, {19, "Press Space!!   "}},
-         "<sp>", true, 200},
-        {"load: buffers", "mlmc:\\p200.orv<ret>", {"--fail-alloc", "5"},
-         {{16, "Not Enough       "}, {17, "Mem. For Iter   "}, {18, "Buffer Load!!!   "}, {19, "Press Space!!   "}},
-         "<sp>", true, 200},
+         "<sp><sp>",
+         true,
+         120},
+        {"save: spill file reopened",
+         "msmc:\\pic.orv<ret>",
+         {"--fail-open", "3"},
+         {{16, "TmpFileError!    "}, {17, "Press Space !!   "}, {19, "Please Quit !!   "}},
+         "<sp><sp>",
+         true,
+         120},
+        {"save: full disk",
+         "msmc:\\pic.orv<ret>",
+         {"--disk-full-after", "20000"},
+         {{16, " Write Error!    "}, {17, "Press Space !!   "}},
+         "<sp>",
+         false,
+         120},
+        {"load: no such file",
+         "mlmc:\\none.orv<ret>",
+         {},
+         {{16, "FileOpenError!"}, {17, "Press Space !!"}},
+         "<sp>",
+         false,
+         120},
+        {"load: open fails",
+         "mlmc:\\p200.orv<ret>",
+         {"--fail-open", "1"},
+         {{16, "FileOpenError!"}, {17, "Press Space !!"}},
+         "<sp>",
+         false,
+         120},
+        {"load: not an image file",
+         "mlmc:\\bad.orv<ret>",
+         {},
+         {{16, "No Image File!!"}, {17, "Press Space !!"}},
+         "<sp>",
+         false,
+         120},
+        {"load: screen block",
+         "mlmc:\\p200.orv<ret>",
+         {"--fail-alloc", "3"},
+         {{16, "Not Enough       "},
+          {17, "Mem. For Image   "},
+          {18, "Buffer Load!!!   "},
+          {19, "Press Space!!   "}},
+         "<sp>",
+         true,
+         200},
+        {"load: buffers",
+         "mlmc:\\p200.orv<ret>",
+         {"--fail-alloc", "5"},
+         {{16, "Not Enough       "},
+          {17, "Mem. For Iter   "},
+          {18, "Buffer Load!!!   "},
+          {19, "Press Space!!   "}},
+         "<sp>",
+         true,
+         200},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);

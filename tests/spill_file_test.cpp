@@ -17,7 +17,7 @@ namespace {
 constexpr long kRow5 = 4 * 120 + 17;  // interrupted in row 5
 
 class SpillTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { home.ResetDrive('c'); }
     std::string Drive() const { return home.Drive('c'); }
     std::string Spill() const { return Drive() + "/IT_TMP.TMP"; }
@@ -122,7 +122,8 @@ TEST_F(SpillTest, ShortSpillFileMarksThePictureForRecalculation) {
         ASSERT_TRUE(ParkIterBuffer(t.p));
         std::filesystem::resize_file(Spill(), 5 * 120 - 1);
         bool restored = true;
-        const bool returned = RunUntilKeysRunOut(t.p, [&](Program& p) { restored = RestoreIterBuffer(p, nullptr); });
+        const bool returned =
+            RunUntilKeysRunOut(t.p, [&](Program& p) { restored = RestoreIterBuffer(p, nullptr); });
         if (!returned) {
             // At the key that acknowledges the message.
             EXPECT_EQ(PanelText(t.p, 14, 16), "TmpFileError!   ");
@@ -177,7 +178,8 @@ TEST_F(SpillTest, CopyParkedRowsFailuresAbandonTheTarget) {
             auto target = ReplacingFile::Create(t.platform, Drive() + "/tmp.orv");
             ASSERT_TRUE(target);
             bool copied = true;
-            if (!RunUntilKeysRunOut(t.p, [&](Program& p) { copied = CopyParkedRows(p, *target); })) {
+            if (!RunUntilKeysRunOut(t.p,
+                                    [&](Program& p) { copied = CopyParkedRows(p, *target); })) {
                 EXPECT_EQ(PanelText(t.p, 14, 17), "TmpFileError!    ");
                 EXPECT_EQ(PanelText(t.p, 15, 17), "Press Space !!   ");
                 EXPECT_EQ(PanelText(t.p, 17, 17), "Please Quit !!   ");
