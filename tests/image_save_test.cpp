@@ -384,5 +384,16 @@ TEST_F(SaveTest, FullDiskIsReportedAndTheOldFileSurvives) {
     EXPECT_EQ(PanelText(t.p, 16, 16), " And Saved OK!!!");
 }
 
+// The copy is sized by image_bytes; should the image area need another size, nothing is captured
+// past the block and the save fails as a write would.
+TEST_F(SaveTest, StaleImageBytesNeverOverrunTheScreenCopy) {
+    PictureProgram t("c:\\pic.orv<ret><sp>", {}, kRow37);
+    t.p.calc.image_bytes -= 240;
+    ASSERT_TRUE(RunUntilKeysRunOut(t.p, SaveImageFile));
+    EXPECT_EQ(PanelText(t.p, 14, 17), " Write Error!    ");
+    EXPECT_FALSE(std::filesystem::exists(Picture()));
+    EXPECT_TRUE(t.p.IterBuffer.has_value());
+}
+
 }  // namespace
 }  // namespace orvane::test

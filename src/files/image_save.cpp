@@ -49,8 +49,9 @@ std::string AskForName(Program& p) {
     }
 }
 
-// The copy of the image area, over the same rectangle the main loop sized image_bytes by. False
-// when the screen would need more bytes than were allocated for it.
+}  // namespace
+
+// Over the same rectangle the main loop sizes image_bytes by.
 bool CaptureImageArea(Program& p, Block& screen_save) {
     const Params& a = p.params;
     Screen& s = p.screen();
@@ -63,8 +64,6 @@ bool CaptureImageArea(Program& p, Block& screen_save) {
     ReturnToPanel(p);
     return fits;
 }
-
-}  // namespace
 
 void SaveImageFile(Program& p) {
     const std::string name = AskForName(p);
