@@ -70,7 +70,7 @@ void WritePictureFile(const TempDir& dir, const std::string& name, std::int16_t 
     fs::copy_file(home.Drive('c') + "/" + name, DriveC(dir) + "/" + name);
 }
 
-TEST(DISABLED_ImageFileE2E, CompleteDefaultPictureSavedThroughTheMenus) {
+TEST(ImageFileE2E, CompleteDefaultPictureSavedThroughTheMenus) {
     TempDir dir;
     HeadlessResult r = RunHeadless("msmc:\\pic.orv<ret>", {}, dir.path());
     ASSERT_EQ(r.process.exit_code, 0) << r.process.err;
@@ -91,7 +91,7 @@ TEST(DISABLED_ImageFileE2E, CompleteDefaultPictureSavedThroughTheMenus) {
     EXPECT_EQ(DirectoryEntries(DriveC(dir)), std::vector<std::string>{"pic.orv"});
 }
 
-TEST(DISABLED_ImageFileE2E, InterruptedPictureSavedLoadedAndFinished) {
+TEST(ImageFileE2E, InterruptedPictureSavedLoadedAndFinished) {
     TempDir dir;
     // Stopped after 4370 samples: row 37, column 50. Saved, and the calculation goes on.
     HeadlessResult saver = RunHeadless("<after 4370>msmc:\\pic.orv<ret><sp>", {}, dir.path());
@@ -117,7 +117,7 @@ TEST(DISABLED_ImageFileE2E, InterruptedPictureSavedLoadedAndFinished) {
     EXPECT_EQ(ImageArea(loader), ImageArea(saver));
 }
 
-TEST(DISABLED_ImageFileE2E, FileOfPixs200LoadsIntoPixs120) {
+TEST(ImageFileE2E, FileOfPixs200LoadsIntoPixs120) {
     TempDir dir;
     WritePictureFile(dir, "p200.orv", 200);
     HeadlessResult r = RunHeadless("<after 1>mlmc:\\p200.orv<ret><sp>", {}, dir.path());
@@ -132,7 +132,7 @@ TEST(DISABLED_ImageFileE2E, FileOfPixs200LoadsIntoPixs120) {
     EXPECT_EQ(r.state["bells"], 1);
 }
 
-TEST(DISABLED_ImageFileE2E, LoadAfterTheBuffersFailedKeepsThePicture) {
+TEST(ImageFileE2E, LoadAfterTheBuffersFailedKeepsThePicture) {
     TempDir dir;
     WritePictureFile(dir, "pic.orv", 120);
     HeadlessResult r =
@@ -144,7 +144,7 @@ TEST(DISABLED_ImageFileE2E, LoadAfterTheBuffersFailedKeepsThePicture) {
     EXPECT_EQ(r.iter, std::vector<std::uint8_t>(file.begin() + 187 + 114004, file.end()));
 }
 
-TEST(DISABLED_ImageFileE2E, FailurePathsThroughTheFaultOptions) {
+TEST(ImageFileE2E, FailurePathsThroughTheFaultOptions) {
     struct Case {
         const char* what;
         std::string keys;  // up to the message's key wait
@@ -274,7 +274,7 @@ TEST(DISABLED_ImageFileE2E, FailurePathsThroughTheFaultOptions) {
     }
 }
 
-TEST(DISABLED_ImageFileE2E, QuitAfterAFailedRestoreLeavesTheOldFile) {
+TEST(ImageFileE2E, QuitAfterAFailedRestoreLeavesTheOldFile) {
     TempDir dir;
     fs::create_directories(DriveC(dir));
     WriteFileBytes(DriveC(dir) + "/pic.orv", {1, 2, 3});
