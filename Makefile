@@ -39,9 +39,9 @@ run: deps
 
 test: deps-test
 	$(MAKE) build build-asan
+	$(MAKE) fuzz-smoke
 	cd $(BUILD) && ctest $(CTEST_FLAGS)
 	cd $(ASAN) && ctest $(CTEST_FLAGS)
-	$(MAKE) fuzz-smoke
 
 bench: deps-test
 	$(MAKE) build
