@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,16 +51,19 @@ int OpenOutput(const std::string& path) {
 
 ChildProcess::ChildProcess(const std::string& binary, const std::vector<std::string>& args,
                            const std::vector<std::string>& env, const std::string& out_path,
-                           const std::string& err_path) {
+                           const std::string& err_path, const std::string& cwd) {
     std::vector<std::string> envs = MergedEnvironment(env);
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
+        // Should the test itself be killed (a timeout), its servers and programs go with it.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         const int in = ::open("/dev/null", O_RDONLY);
         const int out = OpenOutput(out_path);
         const int err = OpenOutput(err_path);
         if (in < 0 || out < 0 || err < 0) _exit(126);
         dup2(in, 0), dup2(out, 1), dup2(err, 2);
+        if (chdir(cwd.c_str()) != 0) _exit(126);
         ExecChild(binary, args, envs);
     }
 }

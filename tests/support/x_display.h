@@ -24,7 +24,7 @@ public:
     // standard output and error go to the named files ("" = /dev/null).
     ChildProcess(const std::string& binary, const std::vector<std::string>& args,
                  const std::vector<std::string>& env, const std::string& out_path = "",
-                 const std::string& err_path = "");
+                 const std::string& err_path = "", const std::string& cwd = ".");
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;

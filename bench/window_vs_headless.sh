@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# How much the window costs a calculation: the time of a PIXS 650 / ITER 254 picture of the
+# default window in the window (on a private Xvfb, keys typed with xdotool) against the same
+# picture in --headless mode. Prints both medians and their ratio; asserts nothing.
+#
+#   bench/window_vs_headless.sh [path/to/orvane] [runs]
+#
+# Headless: the run with the keys that set PIXS and ITER and start the picture, minus the run
+# with the same keys but Return, which would start it. Window: from just before Return is
+# typed until the bell that ends the picture (the program writes BEL to its output).
+# SDL_RENDER_DRIVER may be set to compare SDL's renderers.
+set -euo pipefail
+
+binary=${1:-build/release/orvane}
+runs=${2:-5}
+binary=$(realpath "$binary")
+
+# a, down to PIXS (120 -> 650 in steps of 5), down to ITER (150 -> 254 in steps of 2).
+repeat() { local n=$1 s=$2 out=""; for ((i = 0; i < n; i++)); do out+="$s"; done; printf '%s' "$out"; }
+alter_script="a$(repeat 8 '<down>')$(repeat 106 '<right>')<down>$(repeat 52 '<right>')"
+alter_keys="a $(repeat 8 'Down ')$(repeat 106 'Right ')Down $(repeat 52 'Right ')"
+
+work=$(mktemp -d)
+xvfb_pid=""
+orvane_pid=""
+reader_pid=""
+cleanup() {
+    [ -n "$orvane_pid" ] && kill "$orvane_pid" 2>/dev/null || true
+    [ -n "$reader_pid" ] && kill "$reader_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+now() { echo "$EPOCHREALTIME"; }
+calc() { awk "BEGIN { print $* }"; }
+median() { sort -g | awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
+
+headless_time() {
+    local start end
+    start=$(now)
+    (cd "$work" && HOME="$work" XDG_DATA_HOME="$work/data" "$binary" --headless --keys "$1" >/dev/null)
+    end=$(now)
+    calc "$end - $start"
+}
+
+echo "headless: $runs runs each"
+full=() base=()
+for ((r = 0; r < runs; r++)); do
+    full+=("$(headless_time "${alter_script}<ret>")")
+    base+=("$(headless_time "$alter_script")")
+done
+full_median=$(printf '%s\n' "${full[@]}" | median)
+base_median=$(printf '%s\n' "${base[@]}" | median)
+headless=$(calc "$full_median - $base_median")
+printf 'headless picture: %.4f s (run %.4f s minus %.4f s without Return)\n' "$headless" "$full_median" "$base_median"
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
+xvfb_pid=$!
+for ((i = 0; i < 200; i++)); do [ -s "$work/display" ] && break; sleep 0.05; done
+[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(cat "$work/display")"
+unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+export SDL_AUDIODRIVER=dummy
+
+# Waits until `count` bells were stamped; prints the time the last one came.
+wait_bells() {
+    local count=$1 deadline=$((SECONDS + 120)) stamps=()
+    for (( ; ; )); do
+        mapfile -t stamps <"$work/bells"
+        [ "${#stamps[@]}" -ge "$count" ] && break
+        if [ "$SECONDS" -ge "$deadline" ]; then
+            echo "no bell after 120 s (are the engines built?)" >&2
+            exit 1
+        fi
+        sleep 0.005
+    done
+    echo "${stamps[$((count - 1))]}"
+}
+
+echo "window: $runs runs"
+mkfifo "$work/out"
+window=()
+for ((r = 0; r < runs; r++)); do
+    : >"$work/bells"
+    # The program writes a BEL for each bell; the reader stamps each one as it arrives.
+    (while IFS= read -r -d $'\a' _; do echo "$EPOCHREALTIME"; done <"$work/out" >"$work/bells") &
+    reader_pid=$!
+    (cd "$work" && exec "$binary" >"$work/out" 2>"$work/err") &
+    orvane_pid=$!
+    win=$(timeout 20 xdotool search --sync --name '^Orvane$' | head -1)
+    timeout 20 xdotool windowfocus --sync "$win"
+    wait_bells 1 >/dev/null  # the default picture
+    # shellcheck disable=SC2086
+    timeout 60 xdotool key --delay 2 $alter_keys
+    sleep 1  # alter mode has taken every key
+    start=$(now)
+    timeout 20 xdotool key --delay 0 Return
+    end=$(wait_bells 2)
+    window+=("$(calc "$end - $start")")
+    kill "$orvane_pid"
+    wait "$orvane_pid" 2>/dev/null || true
+    wait "$reader_pid" 2>/dev/null || true
+    orvane_pid="" reader_pid=""
+done
+window_median=$(printf '%s\n' "${window[@]}" | median)
+printf 'window picture:   %.4f s\n' "$window_median"
+printf 'window / headless: %.3f\n' "$(calc "$window_median / $headless")"
