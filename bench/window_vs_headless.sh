@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # How much the window costs a calculation: the time of a PIXS 650 / ITER 254 picture of the
 # default window in the window (on a private Xvfb, keys typed with xdotool) against the same
-# picture in --headless mode. Prints both medians and their ratio; asserts nothing.
+# picture in --headless mode. Prints the fastest run and the median of each, and their ratios
+# (on a busy machine the fastest runs compare best); asserts nothing.
 #
 #   bench/window_vs_headless.sh [path/to/orvane] [runs]
 #
 # Headless: the run with the keys that set PIXS and ITER and start the picture, minus the run
-# with the same keys but Return, which would start it. Window: from just before Return is
-# typed until the bell that ends the picture (the program writes BEL to its output).
+# with the same keys but Return, which would start it. Window: from Return until the bell that
+# ends the picture (the program writes BEL to its output). Keys go through one xdotool that
+# reads its commands from a pipe, so that its start-up is not counted; the start is stamped just
+# before Return is written to it.
 # SDL_RENDER_DRIVER may be set to compare SDL's renderers.
 set -euo pipefail
 
@@ -24,7 +27,10 @@ work=$(mktemp -d)
 xvfb_pid=""
 orvane_pid=""
 reader_pid=""
+xdotool_pid=""
 cleanup() {
+    exec 7>&- 2>/dev/null || true
+    [ -n "$xdotool_pid" ] && kill "$xdotool_pid" 2>/dev/null || true
     [ -n "$orvane_pid" ] && kill "$orvane_pid" 2>/dev/null || true
     [ -n "$reader_pid" ] && kill "$reader_pid" 2>/dev/null || true
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
@@ -32,10 +38,12 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM
 
 now() { echo "$EPOCHREALTIME"; }
 calc() { awk "BEGIN { print $* }"; }
 median() { sort -g | awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
+fastest() { sort -g | head -1; }
 
 headless_time() {
     local start end
@@ -54,7 +62,9 @@ done
 full_median=$(printf '%s\n' "${full[@]}" | median)
 base_median=$(printf '%s\n' "${base[@]}" | median)
 headless=$(calc "$full_median - $base_median")
-printf 'headless picture: %.4f s (run %.4f s minus %.4f s without Return)\n' "$headless" "$full_median" "$base_median"
+headless_fastest=$(calc "$(printf '%s\n' "${full[@]}" | fastest) - $(printf '%s\n' "${base[@]}" | fastest)")
+printf 'headless picture: fastest %.4f s, median %.4f s (runs minus runs without Return)\n' \
+    "$headless_fastest" "$headless"
 
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
 xvfb_pid=$!
@@ -80,7 +90,10 @@ wait_bells() {
 }
 
 echo "window: $runs runs"
-mkfifo "$work/out"
+mkfifo "$work/out" "$work/keys"
+xdotool - <"$work/keys" >/dev/null 2>&1 &
+xdotool_pid=$!
+exec 7>"$work/keys"
 window=()
 for ((r = 0; r < runs; r++)); do
     : >"$work/bells"
@@ -92,11 +105,10 @@ for ((r = 0; r < runs; r++)); do
     win=$(timeout 20 xdotool search --sync --name '^Orvane$' | head -1)
     timeout 20 xdotool windowfocus --sync "$win"
     wait_bells 1 >/dev/null  # the default picture
-    # shellcheck disable=SC2086
-    timeout 60 xdotool key --delay 2 $alter_keys
-    sleep 1  # alter mode has taken every key
+    echo "key --delay 2 $alter_keys" >&7
+    sleep 1.5  # alter mode has taken every key
     start=$(now)
-    timeout 20 xdotool key --delay 0 Return
+    echo "key --delay 0 Return" >&7
     end=$(wait_bells 2)
     window+=("$(calc "$end - $start")")
     kill "$orvane_pid"
@@ -105,5 +117,7 @@ for ((r = 0; r < runs; r++)); do
     orvane_pid="" reader_pid=""
 done
 window_median=$(printf '%s\n' "${window[@]}" | median)
-printf 'window picture:   %.4f s\n' "$window_median"
-printf 'window / headless: %.3f\n' "$(calc "$window_median / $headless")"
+window_fastest=$(printf '%s\n' "${window[@]}" | fastest)
+printf 'window picture:   fastest %.4f s, median %.4f s\n' "$window_fastest" "$window_median"
+printf 'window / headless: fastest %.3f, median %.3f\n' "$(calc "$window_fastest / $headless_fastest")" \
+    "$(calc "$window_median / $headless")"

@@ -1,6 +1,8 @@
 // The window backend in-process, on a private X server: real key events from xdotool arrive as
 // the program's key codes, the window shows the screen sharply scaled and keeps it when covered
 // or resized, closing it ends the program, and the video mode can be left and set again.
+#include "platform/sdl/sdl_platform.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,7 +10,7 @@
 
 #include "platform/palette.h"
 #include "platform/sdl/sdl_beep.h"
-#include "platform/sdl/sdl_platform.h"
+#include "platform/sdl/sdl_keys.h"
 #include "support/x_display.h"
 
 namespace orvane::test {
@@ -17,7 +19,7 @@ namespace {
 using namespace std::chrono_literals;
 
 class SdlPlatformTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         setenv("DISPLAY", xvfb_.display().c_str(), 1);
         unsetenv("WAYLAND_DISPLAY");
@@ -26,7 +28,9 @@ protected:
         ASSERT_TRUE(platform_.SetVideoMode(VideoMode::Graphics640x480x16));
         window_ = FindWindow(xvfb_.display(), "Orvane");
         ASSERT_NE(window_, 0u);
-        ASSERT_EQ(Xdotool(xvfb_.display(), {"windowfocus", "--sync", std::to_string(window_)}).exit_code, 0);
+        ASSERT_EQ(
+            Xdotool(xvfb_.display(), {"windowfocus", "--sync", std::to_string(window_)}).exit_code,
+            0);
     }
 
     // Lets the backend fetch events and present for a while, as a running calculation does.
@@ -50,7 +54,8 @@ protected:
 
     std::vector<std::uint32_t> ScreenRgb() {
         std::vector<std::uint32_t> rgb(Screen::kWidth * Screen::kHeight);
-        for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = kVgaPalette[platform_.screen().pixels()[i]];
+        for (std::size_t i = 0; i < rgb.size(); ++i)
+            rgb[i] = kVgaPalette[platform_.screen().pixels()[i]];
         return rgb;
     }
 
@@ -87,7 +92,8 @@ TEST_F(SdlPlatformTest, KeysArriveAsTheProgramsCodes) {
         std::vector<int> codes;
     };
     const Case cases[] = {
-        {{"a", "z", "shift+q", "1", "space", "comma", "slash", "less"}, {'a', 'z', 'Q', '1', ' ', ',', '/', '<'}},
+        {{"a", "z", "shift+q", "1", "space", "comma", "slash", "less"},
+         {'a', 'z', 'Q', '1', ' ', ',', '/', '<'}},
         {{"Return", "KP_Enter", "BackSpace", "Escape", "Tab"}, {13, 13, 8, 27, 9}},
         {{"Up", "Down", "Left", "Right"}, {224, 72, 224, 80, 224, 75, 224, 77}},
         {{"Home", "End", "Prior", "Next", "Insert", "Delete"},
@@ -101,7 +107,8 @@ TEST_F(SdlPlatformTest, KeysArriveAsTheProgramsCodes) {
         args.insert(args.end(), c.keys.begin(), c.keys.end());
         ASSERT_EQ(Xdotool(xvfb_.display(), args).exit_code, 0);
         std::vector<int> got;
-        for (std::size_t i = 0; i < c.codes.size() && WaitForKey(); ++i) got.push_back(platform_.ReadKey());
+        for (std::size_t i = 0; i < c.codes.size() && WaitForKey(); ++i)
+            got.push_back(platform_.ReadKey());
         // A typed character is one code, not one for the key and one for its text.
         Poll(150ms);
         EXPECT_FALSE(platform_.KeyPending()) << c.keys.front();
@@ -160,10 +167,14 @@ TEST_F(SdlPlatformTest, PictureSurvivesCoveringAndResizing) {
     ExpectWindowShows(ScreenRgb());
     // Larger: still scale 2, centred in black margins. Smaller than twice: scale 1.
     // The whole window must stay on the screen for captures.
-    ASSERT_EQ(Xdotool(xvfb_.display(), {"windowmove", "--sync", std::to_string(window_), "0", "0"}).exit_code, 0);
+    ASSERT_EQ(Xdotool(xvfb_.display(), {"windowmove", "--sync", std::to_string(window_), "0", "0"})
+                  .exit_code,
+              0);
     for (auto [w, h] : {std::pair{1200, 1000}, std::pair{900, 700}}) {
         ASSERT_EQ(Xdotool(xvfb_.display(), {"windowsize", "--sync", std::to_string(window_),
-                                            std::to_string(w), std::to_string(h)}).exit_code, 0);
+                                            std::to_string(w), std::to_string(h)})
+                      .exit_code,
+                  0);
         ExpectWindowShows(ScreenRgb());
         auto capture = x.CaptureWindow(window_);
         ASSERT_TRUE(capture);
@@ -205,6 +216,36 @@ TEST_F(SdlPlatformTest, BellCountsAndNeverWaits) {
     platform_.Bell();
     platform_.Bell();
     EXPECT_EQ(platform_.bells(), 2);
+}
+
+// What xdotool cannot easily type: the keypad with Num Lock on and off, and text beyond ASCII.
+TEST(SdlKeys, KeypadAndTextTranslation) {
+    struct KeyCase {
+        SDL_Keycode key;
+        Uint16 modifiers;
+        std::vector<int> codes;
+    };
+    for (const KeyCase& c :
+         {KeyCase{SDLK_KP_8, KMOD_NONE, {0, 72}}, KeyCase{SDLK_KP_3, KMOD_NONE, {0, 81}},
+          KeyCase{SDLK_KP_PERIOD, KMOD_NONE, {0, 83}},
+          KeyCase{SDLK_KP_8, KMOD_NUM, {}},  // a digit, typed as text
+          KeyCase{SDLK_KP_5, KMOD_NONE, {}}, KeyCase{SDLK_UP, KMOD_NUM, {224, 72}},
+          KeyCase{SDLK_a, KMOD_NONE, {}}}) {  // letters come as text
+        EXPECT_EQ(TranslateKeyDown(c.key, c.modifiers), c.codes) << c.key;
+    }
+    struct TextCase {
+        const char* utf8;
+        std::vector<int> codes;
+    };
+    for (const TextCase& c : {TextCase{"aZ~ ", {'a', 'Z', '~', ' '}},
+                              TextCase{"\u2550\u2554", {205, 201}},  // box drawing
+                              TextCase{"\u20ac", {}},                // no code page 437 code
+                              TextCase{"\x7f\x01", {}},              // control characters
+                              TextCase{"\xff"
+                                       "a\xc3",
+                                       {'a'}}}) {  // malformed UTF-8
+        EXPECT_EQ(TranslateText(c.utf8), c.codes) << c.utf8;
+    }
 }
 
 TEST(SdlBeeper, SkippedQuietlyWithoutAnAudioDevice) {

@@ -32,19 +32,27 @@ const WindowCase kWindowCases[] = {
     {"KeysThatEndTheCommandWait",
      {"x", "Return", "BackSpace", "space", "Escape", "Tab", "7", "shift+z"},
      "x<ret><bs><sp><esc><tab>7Z"},
-    {"CursorKeysAtTheCommandWait", {"Down", "Left", "Up", "Right", "F1"}, "<down><left><up><right><f1>"},
+    {"CursorKeysAtTheCommandWait",
+     {"Down", "Left", "Up", "Right", "F1"},
+     "<down><left><up><right><f1>"},
     {"GeneralHelp", {"h"}, "h"},
-    {"AlterModeEditAndReturn", {"a", "Down", "Down", "Right", "Return"}, "a<down><down><right><ret>"},
-    {"AlterModeByUpperCase", {"shift+a", "Down", "Left", "Left", "Return"}, "A<down><left><left><ret>"},
+    {"AlterModeEditAndReturn",
+     {"a", "Down", "Down", "Right", "Return"},
+     "a<down><down><right><ret>"},
+    {"AlterModeByUpperCase",
+     {"shift+a", "Down", "Left", "Left", "Return"},
+     "A<down><left><left><ret>"},
     {"OptionsMenuOpen", {"m"}, "m"},
     {"ZoomOutlineMoved", {"m", "z", "Right", "Right", "Down"}, "mz<right><right><down>"},
 };
 
-void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const WindowCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // Everything one interactive run needs: its own X server, directory and process.
 class WindowRun {
-public:
+  public:
     WindowRun()
         : env_{"DISPLAY=" + xvfb_.display(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
                "SDL_AUDIODRIVER=dummy", "HOME=" + dir_.path(),
@@ -57,7 +65,8 @@ public:
     ::testing::AssertionResult Start() {
         window_ = FindWindow(xvfb_.display(), "Orvane");
         if (window_ == 0) return ::testing::AssertionFailure() << "no window; " << Errors();
-        if (Xdotool(xvfb_.display(), {"windowfocus", "--sync", std::to_string(window_)}).exit_code != 0) {
+        if (Xdotool(xvfb_.display(), {"windowfocus", "--sync", std::to_string(window_)})
+                .exit_code != 0) {
             return ::testing::AssertionFailure() << "cannot focus the window";
         }
         x_.emplace(xvfb_.display());
@@ -91,7 +100,7 @@ public:
     ChildProcess& orvane() { return orvane_; }
     const TempDir& dir() const { return dir_; }
 
-private:
+  private:
     XvfbServer xvfb_;
     TempDir dir_;
     std::vector<std::string> env_;
@@ -109,9 +118,11 @@ std::vector<std::uint32_t> HeadlessPicture(const HeadlessResult& r) {
     if (state["cursor_visible"] != 0) {
         const int row = static_cast<int>(state["cursor_row"]);
         const int col = static_cast<int>(state["cursor_col"]);
-        const std::uint32_t colour = kVgaPalette[std::min(static_cast<int>(state["cursor_colour"]), 15)];
+        const std::uint32_t colour =
+            kVgaPalette[std::min(static_cast<int>(state["cursor_colour"]), 15)];
         for (int y = row * 16 - 2; y < row * 16; ++y) {
-            for (int x = (col - 1) * 8; x < col * 8; ++x) rgb[static_cast<std::size_t>(y) * 640 + x] = colour;
+            for (int x = (col - 1) * 8; x < col * 8; ++x)
+                rgb[static_cast<std::size_t>(y) * 640 + x] = colour;
         }
     }
     return rgb;
@@ -174,11 +185,12 @@ TEST(WindowEnds, DISABLED_QuitKeysEndTheProgramWithZero) {
 TEST(WindowNoDisplay, ConsoleMessageThenExitZero) {
     for (const char* input : {"", " "}) {  // the end of input counts as a key
         TempDir dir;
-        ProcessResult r = RunProcess("/usr/bin/timeout", {"20", ORVANE_BINARY}, dir.path(), input,
-                                     {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
-                                      "XDG_RUNTIME_DIR=" + dir.path()});
+        ProcessResult r = RunProcess(
+            "/usr/bin/timeout", {"20", ORVANE_BINARY}, dir.path(), input,
+            {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR=" + dir.path()});
         EXPECT_EQ(r.exit_code, 0) << r.err;
-        EXPECT_EQ(r.out, " VGA mode is not supported on this PC !!! \n\aPress SpaceBar To Exit !!!");
+        EXPECT_EQ(r.out,
+                  " VGA mode is not supported on this PC !!! \n\aPress SpaceBar To Exit !!!");
     }
 }
 

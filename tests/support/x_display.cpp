@@ -24,10 +24,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Xlib reports protocol errors through a process-wide handler; the default one ends the process.
-// Errors are expected here (a window that went away), so they are only counted.
-int CountXError(Display*, XErrorEvent*) {
-    static int errors = 0;
-    ++errors;
+// Errors are expected here (a window that went away or reaches off the screen): the call that
+// met one returns nothing, which the caller reports.
+int IgnoreXError(Display*, XErrorEvent*) {
     return 0;
 }
 
@@ -68,7 +67,9 @@ ChildProcess::ChildProcess(const std::string& binary, const std::vector<std::str
     }
 }
 
-ChildProcess::~ChildProcess() { Kill(); }
+ChildProcess::~ChildProcess() {
+    Kill();
+}
 
 std::optional<int> ChildProcess::WaitExit(std::chrono::milliseconds timeout) {
     if (reaped_) throw std::logic_error("process already reaped");
@@ -137,7 +138,7 @@ unsigned long FindWindow(const std::string& display, const std::string& title) {
 }
 
 XConnection::XConnection(const std::string& display) {
-    XSetErrorHandler(CountXError);
+    XSetErrorHandler(IgnoreXError);
     display_ = XOpenDisplay(display.c_str());
     if (!display_) throw std::runtime_error("cannot connect to X display " + display);
 }
@@ -208,10 +209,10 @@ unsigned long XConnection::MapCover(int x, int y, int width, int height) {
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;
     attributes.background_pixel = WhitePixel(display_, screen);
-    const Window w = XCreateWindow(display_, RootWindow(display_, screen), x, y,
-                                   static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
-                                   CopyFromParent, InputOutput, CopyFromParent,
-                                   CWOverrideRedirect | CWBackPixel, &attributes);
+    const Window w =
+        XCreateWindow(display_, RootWindow(display_, screen), x, y, static_cast<unsigned>(width),
+                      static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                      CWOverrideRedirect | CWBackPixel, &attributes);
     XMapRaised(display_, w);
     XSync(display_, False);
     return w;
@@ -261,13 +262,15 @@ std::string CompareScaled(const Capture& capture, const std::vector<std::uint32_
     return head.str() + report.str();
 }
 
-void WritePpm(const std::string& path, int width, int height, const std::vector<std::uint32_t>& rgb) {
+void WritePpm(const std::string& path, int width, int height,
+              const std::vector<std::uint32_t>& rgb) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return;
     std::fprintf(f, "P6\n%d %d\n255\n", width, height);
     for (std::uint32_t p : rgb) {
         const unsigned char c[3] = {static_cast<unsigned char>(p >> 16),
-                                    static_cast<unsigned char>(p >> 8), static_cast<unsigned char>(p)};
+                                    static_cast<unsigned char>(p >> 8),
+                                    static_cast<unsigned char>(p)};
         std::fwrite(c, 1, 3, f);
     }
     std::fclose(f);

@@ -19,7 +19,7 @@ namespace orvane::test {
 // A process started in the background. Killed (by its id) and reaped when the object dies,
 // unless it has already been waited for.
 class ChildProcess {
-public:
+  public:
     // `env` changes the environment as MergedEnvironment does. Standard input is /dev/null;
     // standard output and error go to the named files ("" = /dev/null).
     ChildProcess(const std::string& binary, const std::vector<std::string>& args,
@@ -36,20 +36,20 @@ public:
     // Ends it (SIGTERM, then SIGKILL) and reaps it.
     void Kill();
 
-private:
+  private:
     pid_t pid_ = -1;
     bool reaped_ = false;
 };
 
 // Xvfb on a display number of its own choosing (-displayfd), so parallel tests never collide.
 class XvfbServer {
-public:
+  public:
     explicit XvfbServer(const std::string& screen = "1280x1024x24");
     const std::string& display() const { return display_; }  // ":N"
     // Stops the server now (a display that goes away).
     void Stop() { process_.reset(); }
 
-private:
+  private:
     std::optional<ChildProcess> process_;
     std::string display_;
 };
@@ -71,7 +71,7 @@ struct Capture {
 
 // A connection of the test's own to the X server, for what xdotool does not do.
 class XConnection {
-public:
+  public:
     explicit XConnection(const std::string& display);
     ~XConnection();
     XConnection(const XConnection&) = delete;
@@ -91,7 +91,7 @@ public:
     void DestroyWindow(unsigned long window);
     std::string WindowTitle(unsigned long window);
 
-private:
+  private:
     _XDisplay* display_ = nullptr;
 };
 
@@ -101,6 +101,7 @@ private:
 std::string CompareScaled(const Capture& capture, const std::vector<std::uint32_t>& picture);
 
 // Writes a capture as a binary PPM (for looking at a failure).
-void WritePpm(const std::string& path, int width, int height, const std::vector<std::uint32_t>& rgb);
+void WritePpm(const std::string& path, int width, int height,
+              const std::vector<std::uint32_t>& rgb);
 
 }  // namespace orvane::test

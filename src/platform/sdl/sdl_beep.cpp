@@ -61,7 +61,8 @@ void Beeper::Open() {
     for (int i = 0; i < n; ++i) {
         const int ramp = std::min({i, n - 1 - i, kRampSamples});
         const int level = kAmplitude * ramp / kRampSamples;
-        beep_[static_cast<std::size_t>(i)] = static_cast<Sint16>((i / half_period) % 2 ? level : -level);
+        beep_[static_cast<std::size_t>(i)] =
+            static_cast<Sint16>((i / half_period) % 2 ? level : -level);
     }
 }
 

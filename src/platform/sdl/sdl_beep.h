@@ -10,7 +10,7 @@
 namespace orvane {
 
 class Beeper {
-public:
+  public:
     Beeper() = default;
     ~Beeper();
     Beeper(const Beeper&) = delete;
@@ -25,7 +25,7 @@ public:
     void Idle();
     bool available() const { return device_ != 0; }
 
-private:
+  private:
     bool tried_ = false;
     bool audio_initialised_ = false;
     bool playing_ = false;

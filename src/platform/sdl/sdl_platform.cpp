@@ -30,9 +30,9 @@ constexpr auto kPumpInterval = std::chrono::milliseconds(4);
 // fraction of a millisecond with a graphics card to a few milliseconds on a software-only X
 // server, and the calculation waits meanwhile.
 constexpr auto kPresentInterval = std::chrono::microseconds(16667);
-constexpr int kPresentShare = 20;
+constexpr int kPresentShare = 30;
 // But never less often than this, however slow one frame was (the first one after opening the
-// window can take long).
+// window can take long): a picture being calculated never looks still for longer.
 constexpr auto kLongestPresentInterval = std::chrono::milliseconds(100);
 // ReadKey's sleep is bounded only so that the beep's device is paused soon after it played.
 constexpr int kWaitTimeoutMs = 500;
@@ -51,6 +51,15 @@ struct SdlPlatform::State {
     bool redraw = true;  // the window lost its contents (exposed, resized, reopened)
     long presents = 0;
     Clock::duration present_time{};
+    Clock::duration last_present_cost{};
+
+    // How long after a present (or after a key was read) the next one may follow while a
+    // picture is calculated.
+    Clock::duration PresentGap() const {
+        return std::clamp<Clock::duration>(last_present_cost * (kPresentShare - 1),
+                                           kPresentInterval - last_present_cost,
+                                           kLongestPresentInterval);
+    }
 
     void Push(int code) {
         keys.push_back(code);
@@ -70,7 +79,9 @@ SdlPlatform::~SdlPlatform() {
     SDL_Quit();
 }
 
-long SdlPlatform::presents() const { return state_->presents; }
+long SdlPlatform::presents() const {
+    return state_->presents;
+}
 double SdlPlatform::present_seconds() const {
     return std::chrono::duration<double>(state_->present_time).count();
 }
@@ -93,25 +104,34 @@ namespace {
 
 void HandleEvent(SdlPlatform::State& s, const SDL_Event& event) {
     switch (event.type) {
-        case SDL_QUIT: s.RequestClose(); break;
+        case SDL_QUIT:
+            s.RequestClose();
+            break;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
-                case SDL_WINDOWEVENT_CLOSE: s.RequestClose(); break;
+                case SDL_WINDOWEVENT_CLOSE:
+                    s.RequestClose();
+                    break;
                 case SDL_WINDOWEVENT_EXPOSED:
                 case SDL_WINDOWEVENT_SHOWN:
                 case SDL_WINDOWEVENT_RESTORED:
                 case SDL_WINDOWEVENT_MAXIMIZED:
-                case SDL_WINDOWEVENT_SIZE_CHANGED: s.redraw = true; break;
-                default: break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    s.redraw = true;
+                    break;
+                default:
+                    break;
             }
             break;
         case SDL_KEYDOWN:
-            for (int code : TranslateKeyDown(event.key.keysym.sym, event.key.keysym.mod)) s.Push(code);
+            for (int code : TranslateKeyDown(event.key.keysym.sym, event.key.keysym.mod))
+                s.Push(code);
             break;
         case SDL_TEXTINPUT:
             for (int code : TranslateText(event.text.text)) s.Push(code);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -138,10 +158,9 @@ void SdlPlatform::PresentIfChanged(bool rate_limited) {
     s.redraw = false;
     ++s.presents;
     const Clock::time_point end = Clock::now();
-    s.present_time += end - start;
-    s.next_present = end + std::clamp<Clock::duration>((end - start) * (kPresentShare - 1),
-                                                       kPresentInterval - (end - start),
-                                                       kLongestPresentInterval);
+    s.last_present_cost = end - start;
+    s.present_time += s.last_present_cost;
+    s.next_present = end + s.PresentGap();
 }
 
 bool SdlPlatform::KeyPending() {
@@ -166,6 +185,9 @@ int SdlPlatform::ReadKey() {
             const int code = s.keys.front();
             s.keys.pop_front();
             s.key_ready = !s.keys.empty();
+            // What the key starts is shown once it has run a while, not at once, so that a
+            // short calculation costs no frame at all and a longer one the same share as ever.
+            s.next_present = std::max(s.next_present, Clock::now() + s.PresentGap());
             return code;
         }
         if (!s.window.is_open()) {

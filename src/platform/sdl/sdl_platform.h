@@ -3,8 +3,9 @@
 //
 // KeyPending is called after every sample of a calculation, so it only looks at keys already
 // taken from SDL; every few milliseconds it also fetches SDL's events and, at most about 60
-// times a second, presents the screen when it changed. ReadKey presents and then sleeps in SDL
-// until an event comes. Closing the window ends the program with code 0.
+// times a second and never for more than a small share of the time, presents the screen when it
+// changed. ReadKey presents and then sleeps in SDL until an event comes. Closing the window ends
+// the program with code 0 at the next ReadKey (a running calculation stops first).
 #pragma once
 
 #include <memory>
@@ -14,7 +15,7 @@
 namespace orvane {
 
 class SdlPlatform final : public Platform {
-public:
+  public:
     SdlPlatform();
     ~SdlPlatform() override;
 
@@ -32,7 +33,7 @@ public:
 
     struct State;  // everything the backend holds; defined with the code
 
-private:
+  private:
     void PresentIfChanged(bool rate_limited);
 
     std::unique_ptr<State> state_;

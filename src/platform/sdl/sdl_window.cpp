@@ -18,13 +18,15 @@ SdlWindow::SdlWindow() : shown_(Screen::kWidth * Screen::kHeight) {
     for (std::size_t i = 0; i < argb_.size(); ++i) argb_[i] = 0xFF000000u | kVgaPalette[i];
 }
 
-SdlWindow::~SdlWindow() { Close(); }
+SdlWindow::~SdlWindow() {
+    Close();
+}
 
 int SdlWindow::FittingScale() {
     SDL_Rect usable{};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
-    const int scale = std::min(usable.w / Screen::kWidth,
-                               (usable.h - kTitleBarAllowance) / Screen::kHeight);
+    const int scale =
+        std::min(usable.w / Screen::kWidth, (usable.h - kTitleBarAllowance) / Screen::kHeight);
     return std::max(1, scale);
 }
 
@@ -110,8 +112,9 @@ void SdlWindow::Present(const Screen& screen) {
             return;
         }
         for (int y = first; y <= last; ++y) {
-            auto* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(locked) +
-                                                         static_cast<std::ptrdiff_t>(y - first) * pitch);
+            auto* out =
+                reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(locked) +
+                                                 static_cast<std::ptrdiff_t>(y - first) * pitch);
             const std::uint8_t* in = shown_.data() + y * Screen::kWidth;
             for (int x = 0; x < Screen::kWidth; ++x) out[x] = argb_[in[x] & 15];
         }

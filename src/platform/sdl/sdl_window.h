@@ -14,7 +14,7 @@
 namespace orvane {
 
 class SdlWindow {
-public:
+  public:
     SdlWindow();
     ~SdlWindow();
     SdlWindow(const SdlWindow&) = delete;
@@ -37,7 +37,7 @@ public:
     // The whole-number scale the window opens at when nothing else decides.
     static int FittingScale();
 
-private:
+  private:
     void Release();
 
     bool video_ = false;
