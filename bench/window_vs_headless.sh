@@ -1,22 +1,20 @@
 #!/usr/bin/env bash
 # How much the window costs a calculation: the time of a PIXS 650 / ITER 254 picture of the
 # default window in the window (on a private Xvfb, keys typed with xdotool) against the same
-# picture in --headless mode. Prints the fastest run and the median of each, and their ratios
-# (on a busy machine the fastest runs compare best); asserts nothing.
+# picture in --headless mode. Prints the fastest run and the median of each and their ratios;
+# asserts nothing. The two modes take turns, so that both meet the same load of a busy machine.
 #
-#   bench/window_vs_headless.sh [path/to/orvane] [runs]
+#   bench/window_vs_headless.sh [path/to/orvane] [rounds]
 #
 # Headless: the run with the keys that set PIXS and ITER and start the picture, minus the run
 # with the same keys but Return, which would start it. Window: from Return until the bell that
 # ends the picture (the program writes BEL to its output). Keys go through one xdotool that
 # reads its commands from a pipe, so that its start-up is not counted; the start is stamped just
-# before Return is written to it.
-# SDL_RENDER_DRIVER may be set to compare SDL's renderers.
+# before Return is written to it. SDL_RENDER_DRIVER may be set to compare SDL's renderers.
 set -euo pipefail
 
-binary=${1:-build/release/orvane}
-runs=${2:-5}
-binary=$(realpath "$binary")
+binary=$(realpath "${1:-build/release/orvane}")
+rounds=${2:-9}
 
 # a, down to PIXS (120 -> 650 in steps of 5), down to ITER (150 -> 254 in steps of 2).
 repeat() { local n=$1 s=$2 out=""; for ((i = 0; i < n; i++)); do out+="$s"; done; printf '%s' "$out"; }
@@ -24,16 +22,12 @@ alter_script="a$(repeat 8 '<down>')$(repeat 106 '<right>')<down>$(repeat 52 '<ri
 alter_keys="a $(repeat 8 'Down ')$(repeat 106 'Right ')Down $(repeat 52 'Right ')"
 
 work=$(mktemp -d)
-xvfb_pid=""
-orvane_pid=""
-reader_pid=""
-xdotool_pid=""
+xvfb_pid="" xdotool_pid="" orvane_pid="" reader_pid=""
 cleanup() {
     exec 7>&- 2>/dev/null || true
-    [ -n "$xdotool_pid" ] && kill "$xdotool_pid" 2>/dev/null || true
-    [ -n "$orvane_pid" ] && kill "$orvane_pid" 2>/dev/null || true
-    [ -n "$reader_pid" ] && kill "$reader_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    for pid in "$orvane_pid" "$reader_pid" "$xdotool_pid" "$xvfb_pid"; do
+        [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+    done
     wait 2>/dev/null || true
     rm -rf "$work"
 }
@@ -53,27 +47,6 @@ headless_time() {
     calc "$end - $start"
 }
 
-echo "headless: $runs runs each"
-full=() base=()
-for ((r = 0; r < runs; r++)); do
-    full+=("$(headless_time "${alter_script}<ret>")")
-    base+=("$(headless_time "$alter_script")")
-done
-full_median=$(printf '%s\n' "${full[@]}" | median)
-base_median=$(printf '%s\n' "${base[@]}" | median)
-headless=$(calc "$full_median - $base_median")
-headless_fastest=$(calc "$(printf '%s\n' "${full[@]}" | fastest) - $(printf '%s\n' "${base[@]}" | fastest)")
-printf 'headless picture: fastest %.4f s, median %.4f s (runs minus runs without Return)\n' \
-    "$headless_fastest" "$headless"
-
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for ((i = 0; i < 200; i++)); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(cat "$work/display")"
-unset WAYLAND_DISPLAY SDL_VIDEODRIVER
-export SDL_AUDIODRIVER=dummy
-
 # Waits until `count` bells were stamped; prints the time the last one came.
 wait_bells() {
     local count=$1 deadline=$((SECONDS + 120)) stamps=()
@@ -89,19 +62,14 @@ wait_bells() {
     echo "${stamps[$((count - 1))]}"
 }
 
-echo "window: $runs runs"
-mkfifo "$work/out" "$work/keys"
-xdotool - <"$work/keys" >/dev/null 2>&1 &
-xdotool_pid=$!
-exec 7>"$work/keys"
-window=()
-for ((r = 0; r < runs; r++)); do
+window_time() {
     : >"$work/bells"
     # The program writes a BEL for each bell; the reader stamps each one as it arrives.
     (while IFS= read -r -d $'\a' _; do echo "$EPOCHREALTIME"; done <"$work/out" >"$work/bells") &
     reader_pid=$!
     (cd "$work" && exec "$binary" >"$work/out" 2>"$work/err") &
     orvane_pid=$!
+    local win start end
     win=$(timeout 20 xdotool search --sync --name '^Orvane$' | head -1)
     timeout 20 xdotool windowfocus --sync "$win"
     wait_bells 1 >/dev/null  # the default picture
@@ -110,14 +78,39 @@ for ((r = 0; r < runs; r++)); do
     start=$(now)
     echo "key --delay 0 Return" >&7
     end=$(wait_bells 2)
-    window+=("$(calc "$end - $start")")
     kill "$orvane_pid"
     wait "$orvane_pid" 2>/dev/null || true
     wait "$reader_pid" 2>/dev/null || true
     orvane_pid="" reader_pid=""
+    calc "$end - $start"
+}
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
+xvfb_pid=$!
+for ((i = 0; i < 200; i++)); do [ -s "$work/display" ] && break; sleep 0.05; done
+[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(cat "$work/display")"
+unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+export SDL_AUDIODRIVER=dummy
+mkfifo "$work/out" "$work/keys"
+xdotool - <"$work/keys" >/dev/null 2>&1 &
+xdotool_pid=$!
+exec 7>"$work/keys"
+
+full=() base=() window=()
+for ((r = 1; r <= rounds; r++)); do
+    full+=("$(headless_time "${alter_script}<ret>")")
+    base+=("$(headless_time "$alter_script")")
+    window+=("$(window_time)")
+    printf 'round %d: headless %.4f s, window %.4f s\n' "$r" \
+        "$(calc "${full[-1]} - ${base[-1]}")" "${window[-1]}"
 done
+
+headless_median=$(calc "$(printf '%s\n' "${full[@]}" | median) - $(printf '%s\n' "${base[@]}" | median)")
+headless_fastest=$(calc "$(printf '%s\n' "${full[@]}" | fastest) - $(printf '%s\n' "${base[@]}" | fastest)")
 window_median=$(printf '%s\n' "${window[@]}" | median)
 window_fastest=$(printf '%s\n' "${window[@]}" | fastest)
+printf 'headless picture: fastest %.4f s, median %.4f s\n' "$headless_fastest" "$headless_median"
 printf 'window picture:   fastest %.4f s, median %.4f s\n' "$window_fastest" "$window_median"
 printf 'window / headless: fastest %.3f, median %.3f\n' "$(calc "$window_fastest / $headless_fastest")" \
-    "$(calc "$window_median / $headless")"
+    "$(calc "$window_median / $headless_median")"
