@@ -82,7 +82,8 @@ class WindowRun {
         return ::testing::AssertionSuccess();
     }
 
-    // The picture once two captures 200 ms apart agree.
+    // The picture once two captures 200 ms apart agree. While a picture is calculated the
+    // window presents at least every 100 ms, so equal captures mean the program waits.
     std::optional<Capture> Settled() {
         auto [capture, settled] = x_->WaitSettled(window_, 60s);
         if (!settled) return std::nullopt;
