@@ -205,7 +205,10 @@ void Screen::SetTextPosition(int row, int col) {
     ++generation_;
 }
 
-void Screen::SetTextColor(int colour) { text_fg_ = static_cast<std::uint8_t>(colour & 0xFF); }
+void Screen::SetTextColor(int colour) {
+    text_fg_ = static_cast<std::uint8_t>(colour & 0xFF);
+    ++generation_;  // the cursor is shown in this colour
+}
 void Screen::SetBkColor(int colour) { text_bg_ = static_cast<std::uint8_t>(colour & 0xFF); }
 
 void Screen::PaintCell(int row, int col, std::uint8_t ch) {

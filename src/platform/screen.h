@@ -80,6 +80,8 @@ public:
     // Screen cell (1-based) where the text cursor stands.
     int cursor_row() const { return text_win_row1_ + text_row_ - 1; }
     int cursor_col() const { return text_win_col1_ + text_col_ - 1; }
+    // The colour the next character is written in (the cursor is shown in it).
+    int text_color() const { return text_fg_; }
     // Grows by one with every change of the pixels or the cursor; backends present when it moved.
     std::uint64_t generation() const { return generation_; }
 

@@ -31,21 +31,29 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
+std::vector<std::string> MergedEnvironment(const std::vector<std::string>& changes) {
+    auto name_of = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+    std::vector<std::string> envs;
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e;
+        bool changed = false;
+        for (const auto& change : changes) {
+            if (name_of(entry) == name_of(change)) changed = true;
+        }
+        if (!changed) envs.push_back(entry);
+    }
+    for (const auto& change : changes) {
+        if (change.find('=') != std::string::npos) envs.push_back(change);
+    }
+    return envs;
+}
+
 ProcessResult RunProcess(const std::string& binary, const std::vector<std::string>& args,
                          const std::string& cwd, const std::string& input,
                          const std::vector<std::string>& env) {
     int in_pipe[2], out_pipe[2], err_pipe[2];
     if (pipe(in_pipe) || pipe(out_pipe) || pipe(err_pipe)) throw std::runtime_error("pipe failed");
-    std::vector<std::string> envs;
-    for (char** e = environ; *e; ++e) {
-        std::string entry = *e;
-        bool replaced = false;
-        for (const auto& add : env) {
-            if (entry.substr(0, entry.find('=') + 1) == add.substr(0, add.find('=') + 1)) replaced = true;
-        }
-        if (!replaced) envs.push_back(entry);
-    }
-    for (const auto& add : env) envs.push_back(add);
+    std::vector<std::string> envs = MergedEnvironment(env);
     pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {

@@ -27,8 +27,12 @@ struct ProcessResult {
     std::string out, err;
 };
 
-// Runs `binary` with `args` in `cwd`, feeding `input` on standard input. `env` entries
-// ("NAME=value") are added to (or replace in) the current environment.
+// The current environment with `changes` applied: "NAME=value" sets NAME, a bare "NAME" removes
+// it.
+std::vector<std::string> MergedEnvironment(const std::vector<std::string>& changes);
+
+// Runs `binary` with `args` in `cwd`, feeding `input` on standard input. `env` entries change
+// the current environment as MergedEnvironment does.
 ProcessResult RunProcess(const std::string& binary, const std::vector<std::string>& args,
                          const std::string& cwd = ".", const std::string& input = "",
                          const std::vector<std::string>& env = {});

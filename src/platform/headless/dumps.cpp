@@ -10,13 +10,9 @@
 #include <memory>
 
 #include "platform/cp437.h"
+#include "platform/palette.h"
 
 namespace orvane {
-
-const unsigned kVgaPalette[16] = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-};
 
 namespace {
 
@@ -162,6 +158,10 @@ std::string StateJson(const Program& p) {
     j.Int("screen_height", p.screen_config.screen_height);
     j.Int("text_cols", p.screen_config.text_cols), j.Int("text_rows", p.screen_config.text_rows);
     j.Int("bells", p.platform.bells());
+    // The text cursor, which the window draws and the screenshot leaves out.
+    const Screen& s = p.platform.screen();
+    j.Int("cursor_visible", s.cursor_visible()), j.Int("cursor_row", s.cursor_row());
+    j.Int("cursor_col", s.cursor_col()), j.Int("cursor_colour", s.text_color());
     return j.Finish();
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/program.h"
+#include "platform/palette.h"  // kVgaPalette, which the screenshot uses
 
 namespace orvane {
 
@@ -18,8 +19,5 @@ bool WriteIterDump(const Program& p, const std::string& path, std::string& error
 
 // The state as one flat JSON object (the text WriteStateJson writes).
 std::string StateJson(const Program& p);
-
-// The standard 16-colour VGA palette, as 0xRRGGBB.
-extern const unsigned kVgaPalette[16];
 
 }  // namespace orvane

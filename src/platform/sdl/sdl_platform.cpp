@@ -1,36 +1,231 @@
-// Placeholder window backend until SDL lands: graphics is never available.
+// The window backend's services: video mode, keyboard, console, bell.
 #include "platform/sdl/sdl_platform.h"
 
+#include <SDL.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <deque>
+
+#include "platform/sdl/sdl_beep.h"
+#include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/sdl_window.h"
+#include "platform/sdl/terminal.h"
 
 namespace orvane {
 
-struct SdlPlatform::State {};
+namespace {
+using Clock = std::chrono::steady_clock;
+
+// KeyPending looks at the clock only on every kCallsPerClockCheck-th call, so that most calls
+// cost a flag test and a counter.
+constexpr int kCallsPerClockCheck = 32;
+// Fetching SDL's events costs microseconds (a round trip to the X server), so it happens only
+// this often while a picture is calculated.
+constexpr auto kPumpInterval = std::chrono::milliseconds(4);
+// While a picture is calculated it is presented at most about 60 times a second, and never so
+// often that presenting takes more than 1/kPresentShare of the time: a frame costs from a
+// fraction of a millisecond with a graphics card to a few milliseconds on a software-only X
+// server, and the calculation waits meanwhile.
+constexpr auto kPresentInterval = std::chrono::microseconds(16667);
+constexpr int kPresentShare = 30;
+// But never less often than this, however slow one frame was (the first one after opening the
+// window can take long): a picture being calculated never looks still for longer.
+constexpr auto kLongestPresentInterval = std::chrono::milliseconds(100);
+// ReadKey's sleep is bounded only so that the beep's device is paused soon after it played.
+constexpr int kWaitTimeoutMs = 500;
+}  // namespace
+
+struct SdlPlatform::State {
+    SdlWindow window;
+    Beeper beeper;
+    std::deque<int> keys;          // codes taken from SDL, not yet read
+    bool close_requested = false;  // the window was closed: the next ReadKey ends the program
+    bool key_ready = false;        // keys not empty or close_requested: what KeyPending answers
+    int calls_to_clock = kCallsPerClockCheck;
+    Clock::time_point next_pump{};
+    Clock::time_point next_present{};
+    std::uint64_t presented_generation = 0;
+    bool redraw = true;  // the window lost its contents (exposed, resized, reopened)
+    long presents = 0;
+    Clock::duration present_time{};
+    Clock::duration last_present_cost{};
+
+    // How long after a present (or after a key was read) the next one may follow while a
+    // picture is calculated.
+    Clock::duration PresentGap() const {
+        return std::clamp<Clock::duration>(last_present_cost * (kPresentShare - 1),
+                                           kPresentInterval - last_present_cost,
+                                           kLongestPresentInterval);
+    }
+
+    void Push(int code) {
+        keys.push_back(code);
+        key_ready = true;
+    }
+    void RequestClose() { close_requested = key_ready = true; }
+    void ClearKeys() {
+        keys.clear();
+        key_ready = close_requested;
+    }
+};
 
 SdlPlatform::SdlPlatform() : state_(std::make_unique<State>()) {}
-SdlPlatform::~SdlPlatform() = default;
 
-bool SdlPlatform::SetVideoMode(VideoMode mode) { return mode == VideoMode::Previous; }
-bool SdlPlatform::KeyPending() { return false; }
-int SdlPlatform::ReadKey() {
-    ExitProgram(0);
+SdlPlatform::~SdlPlatform() {
+    state_.reset();  // window and audio first, then SDL itself
+    SDL_Quit();
 }
+
+long SdlPlatform::presents() const {
+    return state_->presents;
+}
+double SdlPlatform::present_seconds() const {
+    return std::chrono::duration<double>(state_->present_time).count();
+}
+
+bool SdlPlatform::SetVideoMode(VideoMode mode) {
+    State& s = *state_;
+    s.ClearKeys();  // keys typed for the other mode are not for the program
+    if (mode == VideoMode::Previous) {
+        s.window.Close();
+        return true;
+    }
+    if (!s.window.Open()) return false;
+    s.beeper.Open();
+    s.redraw = true;
+    PresentIfChanged(false);
+    return true;
+}
+
+namespace {
+
+void HandleEvent(SdlPlatform::State& s, const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT:
+            s.RequestClose();
+            break;
+        case SDL_WINDOWEVENT:
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_CLOSE:
+                    s.RequestClose();
+                    break;
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    s.redraw = true;
+                    break;
+                default:
+                    break;
+            }
+            break;
+        case SDL_KEYDOWN:
+            for (int code : TranslateKeyDown(event.key.keysym.sym, event.key.keysym.mod))
+                s.Push(code);
+            break;
+        case SDL_TEXTINPUT:
+            for (int code : TranslateText(event.text.text)) s.Push(code);
+            break;
+        default:
+            break;
+    }
+}
+
+// Fetches what the display has sent and takes every event off SDL's queue.
+void PumpEvents(SdlPlatform::State& s) {
+    SDL_PumpEvents();
+    SDL_Event event;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+        HandleEvent(s, event);
+    }
+    s.beeper.Idle();
+}
+
+}  // namespace
+
+void SdlPlatform::PresentIfChanged(bool rate_limited) {
+    State& s = *state_;
+    const std::uint64_t generation = screen().generation();
+    if (!s.window.is_open() || (!s.redraw && generation == s.presented_generation)) return;
+    const Clock::time_point start = Clock::now();
+    if (rate_limited && start < s.next_present) return;
+    s.window.Present(screen());
+    s.presented_generation = generation;
+    s.redraw = false;
+    ++s.presents;
+    const Clock::time_point end = Clock::now();
+    s.last_present_cost = end - start;
+    s.present_time += s.last_present_cost;
+    s.next_present = end + s.PresentGap();
+}
+
+bool SdlPlatform::KeyPending() {
+    State& s = *state_;
+    if (s.key_ready) return true;
+    if (--s.calls_to_clock > 0) return false;
+    s.calls_to_clock = kCallsPerClockCheck;
+    if (!s.window.is_open()) return false;
+    const Clock::time_point now = Clock::now();
+    if (now < s.next_pump) return false;
+    s.next_pump = now + kPumpInterval;
+    PumpEvents(s);
+    PresentIfChanged(true);
+    return s.key_ready;
+}
+
+int SdlPlatform::ReadKey() {
+    State& s = *state_;
+    for (;;) {
+        if (s.close_requested) ExitProgram(0);
+        if (!s.keys.empty()) {
+            const int code = s.keys.front();
+            s.keys.pop_front();
+            s.key_ready = !s.keys.empty();
+            // What the key starts is shown once it has run a while, not at once, so that a
+            // short calculation costs no frame at all and a longer one the same share as ever.
+            s.next_present = std::max(s.next_present, Clock::now() + s.PresentGap());
+            return code;
+        }
+        if (!s.window.is_open()) {
+            // Without a window the terminal is the keyboard; its end ends the program.
+            const int code = ReadTerminalKey();
+            if (code < 0) ExitProgram(0);
+            return code;
+        }
+        PresentIfChanged(false);
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, kWaitTimeoutMs)) {
+            HandleEvent(s, event);
+            while (SDL_PollEvent(&event)) HandleEvent(s, event);
+        }
+        s.beeper.Idle();
+    }
+}
+
 void SdlPlatform::ConsoleWrite(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
 }
+
 void SdlPlatform::ErrorWrite(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
 }
+
 void SdlPlatform::Bell() {
     CountBell();
     ConsoleWrite("\a");
+    state_->beeper.Beep();
 }
+
 void SdlPlatform::ConsoleWaitKey() {
-    char c;
-    [[maybe_unused]] ssize_t n = ::read(STDIN_FILENO, &c, 1);
+    ReadTerminalKey();  // the end of input counts as a key
+    // The message has no line end of its own; leave the terminal's prompt a fresh line.
+    if (::isatty(STDOUT_FILENO)) ConsoleWrite("\n");
 }
 
 }  // namespace orvane

@@ -1,4 +1,11 @@
-// The real window: SDL2, 640 x 480 logical pixels scaled by whole numbers.
+// The window backend: the program in an SDL2 window on the desktop, keys from that window, the
+// console and the bell on the terminal it was started from (plus a beep when there is sound).
+//
+// KeyPending is called after every sample of a calculation, so it only looks at keys already
+// taken from SDL; every few milliseconds it also fetches SDL's events and, at most about 60
+// times a second and never for more than a small share of the time, presents the screen when it
+// changed. ReadKey presents and then sleeps in SDL until an event comes. Closing the window ends
+// the program with code 0 at the next ReadKey (a running calculation stops first).
 #pragma once
 
 #include <memory>
@@ -8,7 +15,7 @@
 namespace orvane {
 
 class SdlPlatform final : public Platform {
-public:
+  public:
     SdlPlatform();
     ~SdlPlatform() override;
 
@@ -20,8 +27,15 @@ public:
     void Bell() override;
     void ConsoleWaitKey() override;
 
-private:
-    struct State;
+    // How many frames were presented so far, and the time spent presenting (for measurements).
+    long presents() const;
+    double present_seconds() const;
+
+    struct State;  // everything the backend holds; defined with the code
+
+  private:
+    void PresentIfChanged(bool rate_limited);
+
     std::unique_ptr<State> state_;
 };
 

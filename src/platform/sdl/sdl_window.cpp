@@ -1,0 +1,129 @@
+// Opening, closing and presenting the window.
+#include "platform/sdl/sdl_window.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/palette.h"
+
+namespace orvane {
+
+namespace {
+// Room left for a window manager's title bar when choosing the scale.
+constexpr int kTitleBarAllowance = 48;
+constexpr int kCursorTopRow = Screen::kCellHeight - 2;  // the underline's two pixel rows
+}  // namespace
+
+SdlWindow::SdlWindow() : shown_(Screen::kWidth * Screen::kHeight) {
+    for (std::size_t i = 0; i < argb_.size(); ++i) argb_[i] = 0xFF000000u | kVgaPalette[i];
+}
+
+SdlWindow::~SdlWindow() {
+    Close();
+}
+
+int SdlWindow::FittingScale() {
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
+    const int scale =
+        std::min(usable.w / Screen::kWidth, (usable.h - kTitleBarAllowance) / Screen::kHeight);
+    return std::max(1, scale);
+}
+
+bool SdlWindow::Open() {
+    if (window_) return true;
+    // Without a display SDL would otherwise settle for its invisible offscreen driver.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // A present must never wait for the display's refresh: it happens between samples.
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    video_ = true;
+    if (width_ == 0) {
+        const int scale = FittingScale();
+        width_ = Screen::kWidth * scale;
+        height_ = Screen::kHeight * scale;
+    }
+    window_ = SDL_CreateWindow("Orvane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_,
+                               height_, SDL_WINDOW_RESIZABLE);
+    if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (renderer_) {
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                     SDL_TEXTUREACCESS_STREAMING, Screen::kWidth, Screen::kHeight);
+    }
+    if (!texture_ || SDL_RenderSetLogicalSize(renderer_, Screen::kWidth, Screen::kHeight) != 0 ||
+        SDL_RenderSetIntegerScale(renderer_, SDL_TRUE) != 0) {
+        Release();
+        return false;
+    }
+    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+    texture_filled_ = false;
+    SDL_SetWindowMinimumSize(window_, Screen::kWidth, Screen::kHeight);
+    SDL_StartTextInput();
+    return true;
+}
+
+void SdlWindow::Close() {
+    if (window_) SDL_GetWindowSize(window_, &width_, &height_);
+    Release();
+}
+
+void SdlWindow::Release() {
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    texture_ = nullptr, renderer_ = nullptr, window_ = nullptr;
+    if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    video_ = false;
+}
+
+void SdlWindow::Present(const Screen& screen) {
+    if (!window_) return;
+    // Only the band of rows that changed since the last present goes into the texture: during a
+    // calculation that is a few rows, and on a software-only display a full upload costs about
+    // as much as the rest of the frame.
+    int first = Screen::kHeight, last = -1;
+    const bool cursor = screen.cursor_visible();
+    const int cursor_y0 = (screen.cursor_row() - 1) * Screen::kCellHeight + kCursorTopRow;
+    const int cursor_y1 = screen.cursor_row() * Screen::kCellHeight - 1;
+    const int cursor_x0 = (screen.cursor_col() - 1) * Screen::kCellWidth;
+    const auto cursor_colour = static_cast<std::uint8_t>(std::min(screen.text_color(), 15));
+    for (int y = 0; y < Screen::kHeight; ++y) {
+        std::uint8_t row[Screen::kWidth];
+        std::memcpy(row, screen.pixels() + y * Screen::kWidth, Screen::kWidth);
+        if (cursor && y >= cursor_y0 && y <= cursor_y1) {
+            std::fill(row + cursor_x0, row + cursor_x0 + Screen::kCellWidth, cursor_colour);
+        }
+        std::uint8_t* shown = shown_.data() + y * Screen::kWidth;
+        if (texture_filled_ && std::memcmp(row, shown, Screen::kWidth) == 0) continue;
+        std::memcpy(shown, row, Screen::kWidth);
+        first = std::min(first, y);
+        last = y;
+    }
+    texture_filled_ = true;
+    if (last >= first) {
+        const SDL_Rect band{0, first, Screen::kWidth, last - first + 1};
+        void* locked = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(texture_, &band, &locked, &pitch) != 0) {
+            texture_filled_ = false;
+            return;
+        }
+        for (int y = first; y <= last; ++y) {
+            auto* out =
+                reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(locked) +
+                                                 static_cast<std::ptrdiff_t>(y - first) * pitch);
+            const std::uint8_t* in = shown_.data() + y * Screen::kWidth;
+            for (int x = 0; x < Screen::kWidth; ++x) out[x] = argb_[in[x] & 15];
+        }
+        SDL_UnlockTexture(texture_);
+    }
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);  // the margins around the scaled picture
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+}
+
+}  // namespace orvane

@@ -1,0 +1,199 @@
+// The interactive program as a person uses it: `orvane` started in a window on a private X
+// server, real key events typed with xdotool, and the window's picture, scaled down by its
+// whole-number factor, compared pixel for pixel with the screenshot of `orvane --headless` given
+// the same keys. Also: closing the window ends the program with 0, and without a display the
+// console message appears and the program ends with 0.
+//
+// To cover a new behaviour, add a row to kWindowCases: the keys as xdotool names, one group per
+// step (the window settles after each step), and the same keys as a headless key script.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "platform/palette.h"
+#include "support/run_orvane.h"
+#include "support/x_display.h"
+
+namespace orvane::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct WindowCase {
+    const char* name;
+    // xdotool key names; the keys of one step are typed together, then the window must settle.
+    std::vector<std::string> steps;
+    const char* script;  // the same keys for --headless
+};
+
+const WindowCase kWindowCases[] = {
+    {"StartPicture", {}, ""},
+    {"KeysThatEndTheCommandWait",
+     {"x", "Return", "BackSpace", "space", "Escape", "Tab", "7", "shift+z"},
+     "x<ret><bs><sp><esc><tab>7Z"},
+    {"CursorKeysAtTheCommandWait",
+     {"Down", "Left", "Up", "Right", "F1"},
+     "<down><left><up><right><f1>"},
+    {"GeneralHelp", {"h"}, "h"},
+    {"AlterModeEditAndReturn",
+     {"a", "Down", "Down", "Right", "Return"},
+     "a<down><down><right><ret>"},
+    {"AlterModeByUpperCase",
+     {"shift+a", "Down", "Left", "Left", "Return"},
+     "A<down><left><left><ret>"},
+    {"OptionsMenuOpen", {"m"}, "m"},
+    {"ZoomOutlineMoved", {"m", "z", "Right", "Right", "Down"}, "mz<right><right><down>"},
+};
+
+void PrintTo(const WindowCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// Everything one interactive run needs: its own X server, directory and process.
+class WindowRun {
+  public:
+    WindowRun()
+        : env_{"DISPLAY=" + xvfb_.display(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
+               "SDL_AUDIODRIVER=dummy", "HOME=" + dir_.path(),
+               "XDG_DATA_HOME=" + dir_.path() + "/data",
+               // LeakSanitizer reports leaks inside the X and GL libraries.
+               "ASAN_OPTIONS=detect_leaks=0"},
+          orvane_(ORVANE_BINARY, {}, env_, dir_ / "out.txt", dir_ / "err.txt", dir_.path()) {}
+
+    // Finds the window and gives it the keyboard; false (with a message) when it never came.
+    ::testing::AssertionResult Start() {
+        window_ = FindWindow(xvfb_.display(), "Orvane");
+        if (window_ == 0) return ::testing::AssertionFailure() << "no window; " << Errors();
+        if (Xdotool(xvfb_.display(), {"windowfocus", "--sync", std::to_string(window_)})
+                .exit_code != 0) {
+            return ::testing::AssertionFailure() << "cannot focus the window";
+        }
+        x_.emplace(xvfb_.display());
+        return ::testing::AssertionSuccess();
+    }
+
+    ::testing::AssertionResult Type(const std::string& keys) {
+        std::vector<std::string> args = {"key", "--delay", "30"};
+        std::istringstream names(keys);
+        for (std::string name; names >> name;) args.push_back(name);
+        ProcessResult r = Xdotool(xvfb_.display(), args);
+        if (r.exit_code != 0) return ::testing::AssertionFailure() << "xdotool: " << r.err;
+        return ::testing::AssertionSuccess();
+    }
+
+    // The picture once two captures 200 ms apart agree. While a picture is calculated the
+    // window presents at least every 100 ms, so equal captures mean the program waits.
+    std::optional<Capture> Settled() {
+        auto [capture, settled] = x_->WaitSettled(window_, 60s);
+        if (!settled) return std::nullopt;
+        return capture;
+    }
+
+    std::string Errors() { return ReadFileText(dir_ / "err.txt"); }
+    long BellsRung() {
+        const std::string out = ReadFileText(dir_ / "out.txt");
+        return std::count(out.begin(), out.end(), '\a');
+    }
+
+    XConnection& x() { return *x_; }
+    unsigned long window() const { return window_; }
+    ChildProcess& orvane() { return orvane_; }
+    const TempDir& dir() const { return dir_; }
+
+  private:
+    XvfbServer xvfb_;
+    TempDir dir_;
+    std::vector<std::string> env_;
+    ChildProcess orvane_;
+    unsigned long window_ = 0;
+    std::optional<XConnection> x_;
+};
+
+// What the headless run shows, in colours, with the text cursor drawn in as the window draws it
+// (an underline, the cell's two lowest pixel rows, in the text colour).
+std::vector<std::uint32_t> HeadlessPicture(const HeadlessResult& r) {
+    std::vector<std::uint32_t> rgb(r.screen.size());
+    for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = kVgaPalette[r.screen[i] & 15];
+    State state = r.state;
+    if (state["cursor_visible"] != 0) {
+        const int row = static_cast<int>(state["cursor_row"]);
+        const int col = static_cast<int>(state["cursor_col"]);
+        const std::uint32_t colour =
+            kVgaPalette[std::min(static_cast<int>(state["cursor_colour"]), 15)];
+        for (int y = row * 16 - 2; y < row * 16; ++y) {
+            for (int x = (col - 1) * 8; x < col * 8; ++x)
+                rgb[static_cast<std::size_t>(y) * 640 + x] = colour;
+        }
+    }
+    return rgb;
+}
+
+class WindowMatchesHeadless : public ::testing::TestWithParam<WindowCase> {};
+
+TEST_P(WindowMatchesHeadless, AfterTheSameKeys) {
+    const WindowCase& c = GetParam();
+    HeadlessResult expected = RunHeadless(c.script);
+    ASSERT_EQ(expected.process.exit_code, 0) << expected.process.err;
+    ASSERT_EQ(expected.screen.size(), 640u * 480u);
+
+    WindowRun run;
+    ASSERT_TRUE(run.Start());
+    ASSERT_TRUE(run.Settled()) << "the start picture never settled";
+    for (const std::string& step : c.steps) {
+        ASSERT_TRUE(run.Type(step));
+        ASSERT_TRUE(run.Settled()) << "never settled after " << step;
+    }
+    std::optional<Capture> shown = run.Settled();
+    ASSERT_TRUE(shown);
+    const std::string difference = CompareScaled(*shown, HeadlessPicture(expected));
+    if (!difference.empty()) {
+        WritePpm(::testing::TempDir() + "orvane-window-" + c.name + ".ppm", shown->width,
+                 shown->height, shown->rgb);
+    }
+    EXPECT_EQ(difference, "") << "window capture in " << ::testing::TempDir() << "orvane-window-"
+                              << c.name << ".ppm";
+    EXPECT_EQ(run.BellsRung(), expected.state["bells"]);
+    EXPECT_FALSE(run.orvane().WaitExit(0ms)) << "the program ended: " << run.Errors();
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, WindowMatchesHeadless, ::testing::ValuesIn(kWindowCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WindowEnds, ClosingTheWindowEndsTheProgramWithZero) {
+    WindowRun run;
+    ASSERT_TRUE(run.Start());
+    ASSERT_TRUE(run.Settled());
+    run.x().RequestClose(run.window());
+    std::optional<int> code = run.orvane().WaitExit(20s);
+    ASSERT_TRUE(code) << "still running after the window was closed";
+    EXPECT_EQ(*code, 0) << run.Errors();
+}
+
+// Enable when the quit panel lands (the lead).
+TEST(WindowEnds, DISABLED_QuitKeysEndTheProgramWithZero) {
+    WindowRun run;
+    ASSERT_TRUE(run.Start());
+    ASSERT_TRUE(run.Settled());
+    ASSERT_TRUE(run.Type("q"));
+    ASSERT_TRUE(run.Settled());
+    ASSERT_TRUE(run.Type("shift+q"));
+    std::optional<int> code = run.orvane().WaitExit(20s);
+    ASSERT_TRUE(code) << "still running after Q Q";
+    EXPECT_EQ(*code, 0) << run.Errors();
+}
+
+TEST(WindowNoDisplay, ConsoleMessageThenExitZero) {
+    for (const char* input : {"", " "}) {  // the end of input counts as a key
+        TempDir dir;
+        ProcessResult r = RunProcess(
+            "/usr/bin/timeout", {"20", ORVANE_BINARY}, dir.path(), input,
+            {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR=" + dir.path()});
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(r.out,
+                  " VGA mode is not supported on this PC !!! \n\aPress SpaceBar To Exit !!!");
+    }
+}
+
+}  // namespace
+}  // namespace orvane::test
