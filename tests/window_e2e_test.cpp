@@ -171,7 +171,7 @@ TEST(WindowEnds, ClosingTheWindowEndsTheProgramWithZero) {
 }
 
 // Enable when the quit panel lands (the lead).
-TEST(WindowEnds, DISABLED_QuitKeysEndTheProgramWithZero) {
+TEST(WindowEnds, QuitKeysEndTheProgramWithZero) {
     WindowRun run;
     ASSERT_TRUE(run.Start());
     ASSERT_TRUE(run.Settled());
