@@ -44,6 +44,16 @@ const WindowCase kWindowCases[] = {
      "A<down><left><left><ret>"},
     {"OptionsMenuOpen", {"m"}, "m"},
     {"ZoomOutlineMoved", {"m", "z", "Right", "Right", "Down"}, "mz<right><right><down>"},
+    {"ZoomAccepted", {"m", "z", "Right", "Down", "Return"}, "mz<right><down><ret>"},
+    {"ItemHelpInAlterMode", {"a", "Down", "h"}, "a<down>h"},
+    {"SaveAndLoadImageFile",
+     {"m", "s", "m", "p", "1", "BackSpace", "shift+q", "Return", "space", "m", "l", "m", "p", "q",
+      "Return", "space"},
+     "msmp1<bs>Q<ret><sp>mlmpq<ret><sp>"},
+    {"ExportColourEpsf",
+     {"m", "s", "c", "i", "a", "period", "e", "p", "s", "Return", "space"},
+     "msci" "a.eps<ret><sp>"},
+    {"QuitPanelDeclined", {"q", "space"}, "q<sp>"},
 };
 
 void PrintTo(const WindowCase& c, std::ostream* os) {
