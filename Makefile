@@ -2,9 +2,11 @@
 JOBS ?= $(shell nproc)
 BUILD := build/release
 ASAN := build/asan
+FUZZ := build/fuzz
+FUZZ_TIME ?= 300
 CTEST_FLAGS ?= --output-on-failure -j $(JOBS)
 
-.PHONY: run test bench fuzz build build-asan deps deps-test clean
+.PHONY: run test bench fuzz fuzz-smoke build build-asan build-fuzz deps deps-test clean
 
 deps:
 	./scripts/install-deps
@@ -24,6 +26,13 @@ build: $(BUILD)/CMakeCache.txt
 build-asan: $(ASAN)/CMakeCache.txt
 	cmake --build $(ASAN) -j $(JOBS)
 
+# The fuzz targets need clang (libFuzzer); they are a CMake project of their own.
+$(FUZZ)/CMakeCache.txt:
+	cmake -S fuzz -B $(FUZZ) -G Ninja -DCMAKE_CXX_COMPILER=clang++
+
+build-fuzz: $(FUZZ)/CMakeCache.txt
+	cmake --build $(FUZZ) -j $(JOBS)
+
 run: deps
 	$(MAKE) build
 	./$(BUILD)/orvane
@@ -32,11 +41,28 @@ test: deps-test
 	$(MAKE) build build-asan
 	cd $(BUILD) && ctest $(CTEST_FLAGS)
 	cd $(ASAN) && ctest $(CTEST_FLAGS)
+	$(MAKE) fuzz-smoke
 
 bench: deps-test
 	$(MAKE) build
 	cmake --build $(BUILD) --target benchmarks -j $(JOBS)
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b; done
+
+# Fuzzes the image-file reader for FUZZ_TIME seconds, keeping what it finds in build/fuzz/corpus.
+fuzz: deps-test
+	$(MAKE) build-fuzz
+	mkdir -p $(FUZZ)/corpus
+	./$(FUZZ)/image_file_seeds $(FUZZ)/corpus
+	./$(FUZZ)/image_file_fuzz -max_total_time=$(FUZZ_TIME) -max_len=4096 -artifact_prefix=$(FUZZ)/ $(FUZZ)/corpus
+
+# The short, repeatable fuzz run of `make test`.
+fuzz-smoke:
+	$(MAKE) build-fuzz
+	rm -rf $(FUZZ)/smoke && mkdir -p $(FUZZ)/smoke
+	./$(FUZZ)/image_file_seeds $(FUZZ)/smoke
+	./$(FUZZ)/image_file_fuzz -runs=20000 -max_total_time=45 -seed=1 -max_len=4096 \
+		-artifact_prefix=$(FUZZ)/ $(FUZZ)/smoke > $(FUZZ)/smoke.log 2>&1 || (tail -n 40 $(FUZZ)/smoke.log; exit 1)
+	@tail -n 1 $(FUZZ)/smoke.log
 
 clean:
 	rm -rf build

@@ -1,0 +1,78 @@
+// libFuzzer target for the image-file reader: every input is taken as an image file and goes
+// through the reading steps a load takes (header check, screen block, rows), and a loaded
+// picture through one turn of the main loop, whose engine resumes from the file's position
+// until a key stops it after a few samples. Nothing in a file may make the program read or
+// write out of bounds, allocate without limit or crash; a loaded picture must fit its buffers.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
+#include "core/main_loop.h"
+#include "core/program.h"
+#include "files/image_file.h"
+#include "files/image_load.h"
+#include "platform/headless/headless_platform.h"
+
+namespace {
+
+using namespace orvane;
+
+// The input as a read-only file, optionally followed by `padding` zero bytes.
+class InputFile final : public File {
+public:
+    InputFile(const std::uint8_t* data, std::size_t size, std::size_t padding)
+        : data_(data), size_(size), total_(size + padding) {}
+    std::size_t Read(std::uint8_t* out, std::size_t n) override {
+        n = std::min(n, total_ - pos_);
+        for (std::size_t i = 0; i < n; ++i, ++pos_) out[i] = pos_ < size_ ? data_[pos_] : 0;
+        return n;
+    }
+    bool Write(const std::uint8_t*, std::size_t) override { return false; }
+    bool Flush() override { return true; }
+    bool Close() override { return true; }
+    long Size() override { return static_cast<long>(total_); }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_, total_;
+    std::size_t pos_ = 0;
+};
+
+void Require(bool condition) {
+    if (!condition) std::abort();
+}
+
+// One load of the input as a file with `padding` bytes after it.
+void LoadInput(const std::uint8_t* data, std::size_t size, std::size_t padding) {
+    // A key arrives after 64 samples, so the engine stops; the command wait then reads it.
+    HeadlessPlatform platform(ParseKeyScript("<after 64>x"));
+    Program p(platform);
+    try {
+        if (!StartUp(p)) return;
+        InputFile file(data, size, padding);
+        ScreenBlockStart block;
+        if (!ReadImageHeader(p, file, block)) return;
+        const Params& a = p.params;
+        const CalcState& c = p.calc;
+        Require(a.PIXS >= 20 && a.PIXS <= 650 && a.CMOD >= 1 && c.row >= 0 && c.row <= a.PIXS);
+        if (!LoadImageBody(p, file, block)) {
+            Require(!p.IterBuffer && !p.RowBuffer && c.buffers_missing == 1);
+            return;
+        }
+        Require(p.IterBuffer && p.IterBuffer->size() == static_cast<std::size_t>(a.PIXS) * a.PIXS);
+        Require(p.RowBuffer && p.RowBuffer->size() == static_cast<std::size_t>(a.PIXS));
+        MainLoopTurn(p);
+    } catch (const ProgramExit&) {
+        // The key script ran out at a key wait: the run ends as the headless program's does.
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // An input with an odd last byte is read with 64 KB of zeros after it, so that small inputs
+    // reach the checks behind the file's length too.
+    const bool padded = size > 0 && (data[size - 1] & 1) != 0;
+    LoadInput(data, size, padded ? std::size_t{1} << 16 : 0);
+    return 0;
+}

@@ -1,0 +1,189 @@
+// The image-file header: its bytes against the tests' own writer, the decoding, and the checks
+// that keep a file's numbers inside the program's buffers.
+#include "files/image_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+#include "support/reference_header.h"
+
+namespace orvane::test {
+namespace {
+
+// Every field gets a value of its own, negative and with all bytes non-zero where the width
+// allows, so that a field written at a wrong offset, in a wrong width or byte order shows.
+void DistinctValues(Params& a, CalcState& c) {
+    int k = 1;
+    auto f = [&] { return -1.0f - 0.123f * static_cast<float>(k++); };
+    auto i16 = [&] { return static_cast<std::int16_t>(-0x0102 * k++ - 0x1010); };
+    auto i32 = [&] { return static_cast<std::int32_t>(-0x01020304 * k++ - 0x10101010); };
+    a.ULCX = f(), a.LRCX = f(), a.ULCY = f(), a.LRCY = f(), a.PIXS = i16(), a.COMP = i16();
+    a.ITER = 0xA7, a.SQSW = f(), a.fix_bits = i16(), a.setup_altered = i16(), a.SET = i16();
+    a.CALC = i16(), a.text_colour = i16(), a.panel_width = i16(), a.first_row = i16();
+    a.mark_colour = i16(), a.box_background = i32(), a.win_top = i16(), a.win_left = i16();
+    a.win_bottom = i16(), a.win_right = i16(), a.CMOD = i16(), a.CONX = f(), a.CONY = f();
+    a.INFL = f(), a.INFX = i32(), c.cur_x = f(), c.row_y = f(), c.zr = f(), c.zi = f();
+    c.zr2 = f(), c.zi2 = f(), c.cx_fix = i32(), c.cy_fix = i32(), c.zr_fix = i32();
+    c.zi_fix = i32(), c.zr2_fix = i32(), c.zi2_fix = i32(), c.comp_fix = i32(), c.two_fix = i32();
+    c.col = i16(), c.row = i16(), c.iter_count = 0xB3, a.MAGN = f(), c.calc_done = i16();
+    c.resume_y = f(), c.resume_x = f(), c.resume_col = i16(), c.resume_row = i16();
+    c.pixel_count = i32(), c.resume_index = i32(), c.image_bytes = i32();
+}
+
+TEST(ImageHeader, BytesMatchTheReferenceWriter) {
+    Params a;
+    CalcState c;
+    DistinctValues(a, c);
+    const ImageHeaderBytes bytes = EncodeImageHeader(a, c);
+    const std::vector<std::uint8_t> reference = ReferenceHeader(a, c);
+    ASSERT_EQ(reference.size(), bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) EXPECT_EQ(bytes[i], reference[i]) << "offset " << i;
+    // The defaults too.
+    const ImageHeaderBytes defaults = EncodeImageHeader(Params{}, CalcState{});
+    EXPECT_EQ(std::vector<std::uint8_t>(defaults.begin(), defaults.end()),
+              ReferenceHeader(Params{}, CalcState{}));
+}
+
+TEST(ImageHeader, DefaultCornersPixsCompIter) {
+    const ImageHeaderBytes b = EncodeImageHeader(Params{}, CalcState{});
+    const std::vector<std::uint8_t> expected = {0x00, 0x00, 0x00, 0xC0, 0x00, 0x00, 0x00,
+                                                0x40, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00,
+                                                0x00, 0xC0, 0x78, 0x00, 0x04, 0x00, 0x96};
+    EXPECT_EQ(std::vector<std::uint8_t>(b.begin() + 25, b.begin() + 46), expected);
+    EXPECT_EQ(std::string(b.begin(), b.begin() + 25), std::string("Orvane Image Version 1.1\0", 25));
+}
+
+TEST(ImageHeader, DecodeFillsEveryStoredFieldAndNothingElse) {
+    Params a;
+    CalcState c;
+    DistinctValues(a, c);
+    const std::vector<std::uint8_t> reference = ReferenceHeader(a, c);
+    ImageHeaderBytes bytes{};
+    std::copy(reference.begin(), reference.end(), bytes.begin());
+    ASSERT_TRUE(BannerMatches(bytes));
+
+    Params got;
+    CalcState calc;
+    calc.buffers_missing = 7, calc.jy_fix = 8, calc.conx_fix = 9, calc.cony_fix = 10;
+    calc.write_pos = 11, calc.buffer_size = 12;
+    DecodeImageHeader(bytes, got, calc);
+    EXPECT_EQ(ReferenceHeader(got, calc), reference);
+    EXPECT_EQ(calc.buffers_missing, 7);
+    EXPECT_EQ(calc.jy_fix, 8);
+    EXPECT_EQ(calc.conx_fix, 9);
+    EXPECT_EQ(calc.cony_fix, 10);
+    EXPECT_EQ(calc.write_pos, 11);
+    EXPECT_EQ(calc.buffer_size, 12);
+}
+
+TEST(ImageHeader, BannerNeedsItsZeroByte) {
+    ImageHeaderBytes b = EncodeImageHeader(Params{}, CalcState{});
+    EXPECT_TRUE(BannerMatches(b));
+    b[24] = '!';
+    EXPECT_FALSE(BannerMatches(b));
+    b = EncodeImageHeader(Params{}, CalcState{});
+    b[7] = 'i';  // "image" in lower case is another banner
+    EXPECT_FALSE(BannerMatches(b));
+}
+
+// A header as a save of a picture interrupted in row 37 (PIXS 120) writes it, with the default
+// 478 x 475 screen block.
+struct Header {
+    Params a;
+    CalcState c;
+    ScreenBlockStart block{478, 475};
+    long length = 0;
+    Header() {
+        c.row = 37, c.resume_row = 37, c.resume_col = 51, c.pixel_count = 36 * 120 + 50;
+        c.resume_index = c.pixel_count, c.image_bytes = 114004;
+        length = 187 + 114004 + 37 * 120;
+    }
+};
+
+TEST(ImageHeaderUsable, KeepsEveryNumberInsideTheBuffers) {
+    const ScreenConfig screen{640, 480, 80, 30};
+    using Edit = std::function<void(Header&)>;
+    struct Case {
+        const char* what;
+        Edit edit;
+        bool usable;
+    } cases[] = {
+        {"as saved", [](Header&) {}, true},
+        {"complete picture", [](Header& h) { h.c.row = 120, h.c.calc_done = 1, h.c.pixel_count = 14400, h.length += 83 * 120; }, true},
+        {"nothing calculated", [](Header& h) { h.c.row = 0, h.c.resume_row = 1, h.c.resume_col = 1, h.c.pixel_count = 0, h.c.resume_index = 0; }, true},
+        {"PIXS 19", [](Header& h) { h.a.PIXS = 19; }, false},
+        {"PIXS 20", [](Header& h) { h.a.PIXS = 20, h.c.row = 20, h.c.resume_row = 20, h.c.resume_col = 1, h.c.resume_index = 380, h.c.pixel_count = 380; }, true},
+        {"PIXS 650", [](Header& h) { h.a.PIXS = 650, h.length = 187 + 114004 + 37 * 650; }, true},
+        {"PIXS 651", [](Header& h) { h.a.PIXS = 651, h.length = 1 << 30; }, false},
+        {"PIXS 30000", [](Header& h) { h.a.PIXS = 30000, h.length = 1 << 30; }, false},
+        {"PIXS negative", [](Header& h) { h.a.PIXS = -120; }, false},
+        {"PIXS 0", [](Header& h) { h.a.PIXS = 0; }, false},
+        {"CMOD 0", [](Header& h) { h.a.CMOD = 0; }, false},
+        {"CMOD negative", [](Header& h) { h.a.CMOD = -16; }, false},
+        {"CMOD 1", [](Header& h) { h.a.CMOD = 1; }, true},
+        {"ITER 0", [](Header& h) { h.a.ITER = 0; }, true},
+        {"ITER 255", [](Header& h) { h.a.ITER = 255; }, true},
+        {"COMP negative", [](Header& h) { h.a.COMP = -4; }, true},
+        {"window NaN", [](Header& h) { h.a.ULCX = std::numeric_limits<float>::quiet_NaN(); }, true},
+        {"row negative", [](Header& h) { h.c.row = -1; }, false},
+        {"row PIXS + 1", [](Header& h) { h.c.row = 121, h.length = 1 << 30; }, false},
+        {"resume_row 0", [](Header& h) { h.c.resume_row = 0; }, false},
+        {"resume_row PIXS + 1", [](Header& h) { h.c.resume_row = 121, h.c.resume_col = 1; }, true},
+        {"resume_row PIXS + 2", [](Header& h) { h.c.resume_row = 122, h.c.resume_col = 1; }, false},
+        {"resume_row negative", [](Header& h) { h.c.resume_row = -5; }, false},
+        {"resume_col 0", [](Header& h) { h.c.resume_col = 0; }, false},
+        {"resume_col PIXS + 1", [](Header& h) { h.c.resume_col = 121; }, true},
+        {"resume_col PIXS + 2", [](Header& h) { h.c.resume_col = 122; }, false},
+        {"resume_index negative", [](Header& h) { h.c.resume_index = -1; }, false},
+        {"resume_index past its position", [](Header& h) { h.c.resume_index += 1; }, false},
+        {"resume_index behind its position", [](Header& h) { h.c.resume_index -= 10; }, true},
+        {"resume_index huge", [](Header& h) { h.c.resume_index = 0x7FFFFFFF; }, false},
+        {"resume_index past the buffer", [](Header& h) { h.c.resume_row = 121, h.c.resume_col = 2, h.c.resume_index = 14401; }, false},
+        {"pixel_count negative", [](Header& h) { h.c.pixel_count = -1; }, false},
+        {"pixel_count full", [](Header& h) { h.c.pixel_count = 14400; }, true},
+        {"pixel_count past the buffer", [](Header& h) { h.c.pixel_count = 14401; }, false},
+        {"image_bytes one more", [](Header& h) { h.c.image_bytes += 1, h.length += 1; }, false},
+        {"image_bytes one less", [](Header& h) { h.c.image_bytes -= 1; }, false},
+        {"image_bytes 0", [](Header& h) { h.c.image_bytes = 0; }, false},
+        {"image_bytes negative", [](Header& h) { h.c.image_bytes = -114004; }, false},
+        {"image_bytes huge", [](Header& h) { h.c.image_bytes = 0x7FFFFFF0, h.length = 0x7FFFFFFF; }, false},
+        {"smaller block", [](Header& h) { h.block = {100, 50}, h.c.image_bytes = 4 + 50 * 4 * 13; }, true},
+        {"block width 0", [](Header& h) { h.block = {0, 475}, h.c.image_bytes = 4; }, false},
+        {"block height 0", [](Header& h) { h.block = {478, 0}, h.c.image_bytes = 4; }, false},
+        {"block wider than the area", [](Header& h) { h.block = {479, 475}, h.c.image_bytes = 4 + 475 * 4 * 60; }, false},
+        {"block higher than the area", [](Header& h) { h.block = {478, 476}, h.c.image_bytes = 4 + 476 * 4 * 60, h.length += 240; }, false},
+        {"block of 65535 x 65535", [](Header& h) { h.block = {65535, 65535}, h.c.image_bytes = static_cast<std::int32_t>(ScreenBlockBytes(65535, 65535)); }, false},
+        {"one byte short", [](Header& h) { h.length -= 1; }, false},
+        {"longer than needed", [](Header& h) { h.length += 1000; }, true},
+        {"length unknown", [](Header& h) { h.length = -1; }, false},
+        {"box one column wide", [](Header& h) { h.a.win_right = 1; }, false},
+        {"box past the screen", [](Header& h) { h.a.win_right = 81; }, false},
+        {"win_top 0", [](Header& h) { h.a.win_top = 0; }, false},
+        {"win_left 81", [](Header& h) { h.a.win_left = 81; }, false},
+        {"first_row 0", [](Header& h) { h.a.first_row = 0; }, false},
+        {"first_row 31", [](Header& h) { h.a.first_row = 31; }, false},
+        {"first_row 5", [](Header& h) { h.a.first_row = 5; }, true},
+        {"panel_width negative", [](Header& h) { h.a.panel_width = -1; }, false},
+        {"panel_width too wide", [](Header& h) { h.a.panel_width = 638; }, false},
+        {"narrower panel, wider block", [](Header& h) { h.a.panel_width = 100, h.block = {538, 475}, h.c.image_bytes = 4 + 475 * 4 * 68, h.length += 475 * 4 * 8; }, true},
+        {"wider panel keeps the block", [](Header& h) { h.a.panel_width = 200; }, false},
+        {"colours and win_bottom anything", [](Header& h) { h.a.text_colour = -3, h.a.mark_colour = 999, h.a.box_background = -1, h.a.win_bottom = -7; }, true},
+    };
+    for (const Case& k : cases) {
+        Header h;
+        k.edit(h);
+        EXPECT_EQ(ImageHeaderUsable(h.a, h.c, h.block, screen, h.length), k.usable) << k.what;
+    }
+}
+
+TEST(ImageHeader, ScreenBlockBytesOfTheImageArea) {
+    EXPECT_EQ(ScreenBlockBytes(478, 475), 114004);
+    EXPECT_EQ(ScreenBlockBytes(8, 1), 8);
+    EXPECT_EQ(ScreenBlockBytes(9, 1), 12);
+}
+
+}  // namespace
+}  // namespace orvane::test
