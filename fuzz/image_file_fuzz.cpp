@@ -19,7 +19,7 @@ using namespace orvane;
 
 // The input as a read-only file, optionally followed by `padding` zero bytes.
 class InputFile final : public File {
-public:
+  public:
     InputFile(const std::uint8_t* data, std::size_t size, std::size_t padding)
         : data_(data), size_(size), total_(size + padding) {}
     std::size_t Read(std::uint8_t* out, std::size_t n) override {
@@ -32,7 +32,7 @@ public:
     bool Close() override { return true; }
     long Size() override { return static_cast<long>(total_); }
 
-private:
+  private:
     const std::uint8_t* data_;
     std::size_t size_, total_;
     std::size_t pos_ = 0;
@@ -61,6 +61,10 @@ void LoadInput(const std::uint8_t* data, std::size_t size, std::size_t padding) 
         }
         Require(p.IterBuffer && p.IterBuffer->size() == static_cast<std::size_t>(a.PIXS) * a.PIXS);
         Require(p.RowBuffer && p.RowBuffer->size() == static_cast<std::size_t>(a.PIXS));
+        // From the resume position the engine writes one byte per remaining sample.
+        const long cells = static_cast<long>(a.PIXS) * a.PIXS;
+        const long done = (c.resume_row - 1L) * a.PIXS + (c.resume_col - 1L);
+        Require(c.resume_row > a.PIXS || c.resume_index + (cells - done) <= cells);
         MainLoopTurn(p);
     } catch (const ProgramExit&) {
         // The key script ran out at a key wait: the run ends as the headless program's does.

@@ -29,8 +29,10 @@ bool WriteSeed(const std::string& dir, const Seed& s) {
     a.panel_width = s.panel_width;
     a.INFL = a.SQSW / static_cast<float>(s.pixs);
     c.row = s.row;
-    c.calc_done = s.row == s.pixs ? 1 : 0;
-    c.resume_row = s.row == 0 ? 1 : s.row;
+    // A complete picture keeps the resume fields of the start; an interrupted one stops at
+    // (row, resume_col).
+    c.calc_done = s.row == s.pixs && s.resume_col == 1 ? 1 : 0;
+    c.resume_row = c.calc_done || s.row == 0 ? 1 : s.row;
     c.resume_col = static_cast<std::int16_t>(s.resume_col);
     c.resume_index = c.pixel_count = (c.resume_row - 1) * s.pixs + (s.resume_col - 1);
     if (c.calc_done) c.pixel_count = s.pixs * s.pixs;
@@ -41,7 +43,8 @@ bool WriteSeed(const std::string& dir, const Seed& s) {
     block[0] = s.w & 0xFF, block[1] = s.w >> 8, block[2] = s.h & 0xFF, block[3] = s.h >> 8;
     for (std::size_t i = 4; i < block.size(); ++i) block[i] = static_cast<std::uint8_t>(i * 37);
     bytes.insert(bytes.end(), block.begin(), block.end());
-    for (int i = 0; i < s.row * s.pixs; ++i) bytes.push_back(static_cast<std::uint8_t>(1 + i % 150));
+    for (int i = 0; i < s.row * s.pixs; ++i)
+        bytes.push_back(static_cast<std::uint8_t>(1 + i % 150));
     bytes.resize(bytes.size() + static_cast<std::size_t>(s.padding), 0);
     std::FILE* f = std::fopen((dir + "/" + s.name).c_str(), "wb");
     if (!f) return false;
@@ -57,12 +60,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     const Seed seeds[] = {
-        {"complete.orv", 20, 20, 1, 16, 3, 160, 0},
-        {"interrupted.orv", 20, 5, 8, 9, 2, 160, 0},
-        {"row_end.orv", 24, 3, 25, 8, 1, 160, 0},
-        {"nothing_yet.orv", 30, 0, 1, 8, 1, 160, 0},
-        {"narrow_panel.orv", 20, 2, 1, 40, 4, 100, 0},
-        {"padded.orv", 20, 10, 1, 8, 2, 160, 3000},
+        {"complete.orv", 20, 20, 1, 16, 3, 160, 0},     {"interrupted.orv", 20, 5, 8, 9, 2, 160, 0},
+        {"row_end.orv", 24, 3, 25, 8, 1, 160, 0},       {"nothing_yet.orv", 30, 0, 1, 8, 1, 160, 0},
+        {"narrow_panel.orv", 20, 2, 1, 40, 4, 100, 0},  {"padded.orv", 20, 10, 1, 8, 2, 160, 3000},
+        {"near_the_end.orv", 20, 20, 10, 8, 2, 160, 0},
     };
     for (const Seed& s : seeds) {
         if (!WriteSeed(argv[1], s)) {

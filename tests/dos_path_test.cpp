@@ -16,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class DosPath : public ::testing::Test {
-protected:
+  protected:
     DataHome home;
     HeadlessPlatform platform{{}};
 };

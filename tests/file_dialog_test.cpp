@@ -77,7 +77,7 @@ TEST(ConfirmOverwrite, OnlyYMeansYes) {
     struct {
         const char* keys;
         bool yes;
-    } cases[] = {{"y", true}, {"Y", true}, {"n", false}, {"N", false},
+    } cases[] = {{"y", true},     {"Y", true},      {"n", false},   {"N", false},
                  {"<sp>", false}, {"<ret>", false}, {"<up>", false}};
     for (const auto& k : cases) {
         Dialogue d(k.keys);

@@ -40,7 +40,8 @@ TEST(ImageHeader, BytesMatchTheReferenceWriter) {
     const ImageHeaderBytes bytes = EncodeImageHeader(a, c);
     const std::vector<std::uint8_t> reference = ReferenceHeader(a, c);
     ASSERT_EQ(reference.size(), bytes.size());
-    for (std::size_t i = 0; i < bytes.size(); ++i) EXPECT_EQ(bytes[i], reference[i]) << "offset " << i;
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        EXPECT_EQ(bytes[i], reference[i]) << "offset " << i;
     // The defaults too.
     const ImageHeaderBytes defaults = EncodeImageHeader(Params{}, CalcState{});
     EXPECT_EQ(std::vector<std::uint8_t>(defaults.begin(), defaults.end()),
@@ -53,7 +54,8 @@ TEST(ImageHeader, DefaultCornersPixsCompIter) {
                                                 0x40, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00,
                                                 0x00, 0xC0, 0x78, 0x00, 0x04, 0x00, 0x96};
     EXPECT_EQ(std::vector<std::uint8_t>(b.begin() + 25, b.begin() + 46), expected);
-    EXPECT_EQ(std::string(b.begin(), b.begin() + 25), std::string("Orvane Image Version 1.1\0", 25));
+    EXPECT_EQ(std::string(b.begin(), b.begin() + 25),
+              std::string("Orvane Image Version 1.1\0", 25));
 }
 
 TEST(ImageHeader, DecodeFillsEveryStoredFieldAndNothingElse) {
@@ -112,10 +114,24 @@ TEST(ImageHeaderUsable, KeepsEveryNumberInsideTheBuffers) {
         bool usable;
     } cases[] = {
         {"as saved", [](Header&) {}, true},
-        {"complete picture", [](Header& h) { h.c.row = 120, h.c.calc_done = 1, h.c.pixel_count = 14400, h.length += 83 * 120; }, true},
-        {"nothing calculated", [](Header& h) { h.c.row = 0, h.c.resume_row = 1, h.c.resume_col = 1, h.c.pixel_count = 0, h.c.resume_index = 0; }, true},
+        {"complete picture",
+         [](Header& h) {
+             h.c.row = 120, h.c.calc_done = 1, h.c.pixel_count = 14400, h.length += 83 * 120;
+         },
+         true},
+        {"nothing calculated",
+         [](Header& h) {
+             h.c.row = 0, h.c.resume_row = 1, h.c.resume_col = 1, h.c.pixel_count = 0,
+             h.c.resume_index = 0;
+         },
+         true},
         {"PIXS 19", [](Header& h) { h.a.PIXS = 19; }, false},
-        {"PIXS 20", [](Header& h) { h.a.PIXS = 20, h.c.row = 20, h.c.resume_row = 20, h.c.resume_col = 1, h.c.resume_index = 380, h.c.pixel_count = 380; }, true},
+        {"PIXS 20",
+         [](Header& h) {
+             h.a.PIXS = 20, h.c.row = 20, h.c.resume_row = 20, h.c.resume_col = 1,
+             h.c.resume_index = 380, h.c.pixel_count = 380;
+         },
+         true},
         {"PIXS 650", [](Header& h) { h.a.PIXS = 650, h.length = 187 + 114004 + 37 * 650; }, true},
         {"PIXS 651", [](Header& h) { h.a.PIXS = 651, h.length = 1 << 30; }, false},
         {"PIXS 30000", [](Header& h) { h.a.PIXS = 30000, h.length = 1 << 30; }, false},
@@ -141,7 +157,9 @@ TEST(ImageHeaderUsable, KeepsEveryNumberInsideTheBuffers) {
         {"resume_index past its position", [](Header& h) { h.c.resume_index += 1; }, false},
         {"resume_index behind its position", [](Header& h) { h.c.resume_index -= 10; }, true},
         {"resume_index huge", [](Header& h) { h.c.resume_index = 0x7FFFFFFF; }, false},
-        {"resume_index past the buffer", [](Header& h) { h.c.resume_row = 121, h.c.resume_col = 2, h.c.resume_index = 14401; }, false},
+        {"resume_index past the buffer",
+         [](Header& h) { h.c.resume_row = 121, h.c.resume_col = 2, h.c.resume_index = 14401; },
+         false},
         {"pixel_count negative", [](Header& h) { h.c.pixel_count = -1; }, false},
         {"pixel_count full", [](Header& h) { h.c.pixel_count = 14400; }, true},
         {"pixel_count past the buffer", [](Header& h) { h.c.pixel_count = 14401; }, false},
@@ -149,13 +167,39 @@ TEST(ImageHeaderUsable, KeepsEveryNumberInsideTheBuffers) {
         {"image_bytes one less", [](Header& h) { h.c.image_bytes -= 1; }, false},
         {"image_bytes 0", [](Header& h) { h.c.image_bytes = 0; }, false},
         {"image_bytes negative", [](Header& h) { h.c.image_bytes = -114004; }, false},
-        {"image_bytes huge", [](Header& h) { h.c.image_bytes = 0x7FFFFFF0, h.length = 0x7FFFFFFF; }, false},
-        {"smaller block", [](Header& h) { h.block = {100, 50}, h.c.image_bytes = 4 + 50 * 4 * 13; }, true},
-        {"block width 0", [](Header& h) { h.block = {0, 475}, h.c.image_bytes = 4; }, false},
-        {"block height 0", [](Header& h) { h.block = {478, 0}, h.c.image_bytes = 4; }, false},
-        {"block wider than the area", [](Header& h) { h.block = {479, 475}, h.c.image_bytes = 4 + 475 * 4 * 60; }, false},
-        {"block higher than the area", [](Header& h) { h.block = {478, 476}, h.c.image_bytes = 4 + 476 * 4 * 60, h.length += 240; }, false},
-        {"block of 65535 x 65535", [](Header& h) { h.block = {65535, 65535}, h.c.image_bytes = static_cast<std::int32_t>(ScreenBlockBytes(65535, 65535)); }, false},
+        {"image_bytes huge", [](Header& h) { h.c.image_bytes = 0x7FFFFFF0, h.length = 0x7FFFFFFF; },
+         false},
+        {"smaller block",
+         [](Header& h) {
+             h.block = {100, 50}, h.c.image_bytes = 4 + 50 * 4 * 13;
+         },
+         true},
+        {"block width 0",
+         [](Header& h) {
+             h.block = {0, 475}, h.c.image_bytes = 4;
+         },
+         false},
+        {"block height 0",
+         [](Header& h) {
+             h.block = {478, 0}, h.c.image_bytes = 4;
+         },
+         false},
+        {"block wider than the area",
+         [](Header& h) {
+             h.block = {479, 475}, h.c.image_bytes = 4 + 475 * 4 * 60;
+         },
+         false},
+        {"block higher than the area",
+         [](Header& h) {
+             h.block = {478, 476}, h.c.image_bytes = 4 + 476 * 4 * 60, h.length += 240;
+         },
+         false},
+        {"block of 65535 x 65535",
+         [](Header& h) {
+             h.block = {65535, 65535},
+             h.c.image_bytes = static_cast<std::int32_t>(ScreenBlockBytes(65535, 65535));
+         },
+         false},
         {"one byte short", [](Header& h) { h.length -= 1; }, false},
         {"longer than needed", [](Header& h) { h.length += 1000; }, true},
         {"length unknown", [](Header& h) { h.length = -1; }, false},
@@ -168,9 +212,19 @@ TEST(ImageHeaderUsable, KeepsEveryNumberInsideTheBuffers) {
         {"first_row 5", [](Header& h) { h.a.first_row = 5; }, true},
         {"panel_width negative", [](Header& h) { h.a.panel_width = -1; }, false},
         {"panel_width too wide", [](Header& h) { h.a.panel_width = 638; }, false},
-        {"narrower panel, wider block", [](Header& h) { h.a.panel_width = 100, h.block = {538, 475}, h.c.image_bytes = 4 + 475 * 4 * 68, h.length += 475 * 4 * 8; }, true},
+        {"narrower panel, wider block",
+         [](Header& h) {
+             h.a.panel_width = 100, h.block = {538, 475}, h.c.image_bytes = 4 + 475 * 4 * 68,
+             h.length += 475 * 4 * 8;
+         },
+         true},
         {"wider panel keeps the block", [](Header& h) { h.a.panel_width = 200; }, false},
-        {"colours and win_bottom anything", [](Header& h) { h.a.text_colour = -3, h.a.mark_colour = 999, h.a.box_background = -1, h.a.win_bottom = -7; }, true},
+        {"colours and win_bottom anything",
+         [](Header& h) {
+             h.a.text_colour = -3, h.a.mark_colour = 999, h.a.box_background = -1,
+             h.a.win_bottom = -7;
+         },
+         true},
     };
     for (const Case& k : cases) {
         Header h;

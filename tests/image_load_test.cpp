@@ -19,19 +19,22 @@ namespace {
 constexpr long kRow37 = 36 * 120 + 50;
 
 class LoadTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { home.ResetDrive('c'); }
     std::string Drive() const { return home.Drive('c'); }
 
     // Saves a picture of `samples` samples with `pixs` as c:\pic.orv; returns the program that
     // saved it, as it stands after the save.
     std::unique_ptr<PictureProgram> Save(long samples, std::int16_t pixs = 120) {
-        auto saver = std::make_unique<PictureProgram>("c:\\pic.orv<ret><sp>", FaultPlan{}, samples, pixs);
+        auto saver =
+            std::make_unique<PictureProgram>("c:\\pic.orv<ret><sp>", FaultPlan{}, samples, pixs);
         EXPECT_TRUE(RunUntilKeysRunOut(saver->p, SaveImageFile));
         return saver;
     }
     std::vector<std::uint8_t> Saved() const { return ReadFileBytes(Drive() + "/pic.orv"); }
-    void Write(const std::vector<std::uint8_t>& bytes) const { WriteFileBytes(Drive() + "/x.orv", bytes); }
+    void Write(const std::vector<std::uint8_t>& bytes) const {
+        WriteFileBytes(Drive() + "/x.orv", bytes);
+    }
 
     DataHome home;
 };
@@ -106,9 +109,10 @@ TEST_F(LoadTest, DialogueTextsAndEmptyName) {
     struct {
         int line;
         const char* text;
-    } lines[] = {{0, "  IMAGE LOAD"}, {2, " Load Orvane"},  {3, " Image File"},   {4, " Type File"},
-                 {5, " Name Below,"}, {6, " Tot Max 16"},   {7, " Characters:"}, {19, "  To Resume"},
-                 {20, " Press Return"}, {21, " Without Any"}, {22, " Typing!!!!!"}};
+    } lines[] = {{0, "  IMAGE LOAD"},  {2, " Load Orvane"}, {3, " Image File"},
+                 {4, " Type File"},    {5, " Name Below,"}, {6, " Tot Max 16"},
+                 {7, " Characters:"},  {19, "  To Resume"}, {20, " Press Return"},
+                 {21, " Without Any"}, {22, " Typing!!!!!"}};
     for (const auto& l : lines) {
         EXPECT_EQ(PanelText(t.p, l.line, static_cast<int>(std::string(l.text).size())), l.text);
         EXPECT_EQ(t.p.screen().CellAt(t.p.params.first_row + l.line, 3).fg, t.p.params.mark_colour);
@@ -147,7 +151,9 @@ TEST_F(LoadTest, HostileFilesAreRefusedAndThePictureStays) {
     const std::vector<std::uint8_t> good = Saved();
     const std::size_t block = 187, rows = 187 + 114004;
     using Bytes = std::vector<std::uint8_t>;
-    auto cut = [&](std::size_t n) { return Bytes(good.begin(), good.begin() + static_cast<long>(n)); };
+    auto cut = [&](std::size_t n) {
+        return Bytes(good.begin(), good.begin() + static_cast<long>(n));
+    };
     // A field edit, with the file padded so that its length is not what gives it away.
     auto edit = [&](std::function<void(Bytes&)> f) {
         Bytes b = good;
@@ -183,7 +189,8 @@ TEST_F(LoadTest, HostileFilesAreRefusedAndThePictureStays) {
         {"row 32767", edit([](Bytes& b) { PutI16(b, 154, 32767); })},
         {"resume_index negative", edit([](Bytes& b) { PutI32(b, 179, -1); })},
         {"resume_index huge", edit([](Bytes& b) { PutI32(b, 179, 0x7FFFFFFF); })},
-        {"resume_index ahead of the resume position", edit([](Bytes& b) { PutI32(b, 179, kRow37 + 1); })},
+        {"resume_index ahead of the resume position",
+         edit([](Bytes& b) { PutI32(b, 179, kRow37 + 1); })},
         {"pixel_count beyond the buffer", edit([](Bytes& b) { PutI32(b, 175, 14401); })},
         {"pixel_count negative", edit([](Bytes& b) { PutI32(b, 175, -14400); })},
         {"resume_row 0", edit([](Bytes& b) { PutI16(b, 173, 0); })},
@@ -199,8 +206,9 @@ TEST_F(LoadTest, HostileFilesAreRefusedAndThePictureStays) {
         {"block width 0", edit([](Bytes& b) { PutI16(b, block, 0); })},
         {"block width 65535", edit([](Bytes& b) { PutI16(b, block, -1); })},
         {"block height 65535", edit([](Bytes& b) { PutI16(b, block + 2, -1); })},
-        {"block bigger than the screen, image_bytes to match",
-         edit([](Bytes& b) { PutI16(b, block, 640), PutI16(b, block + 2, 480), PutI32(b, 183, 4 + 480 * 4 * 80); })},
+        {"block bigger than the screen, image_bytes to match", edit([](Bytes& b) {
+             PutI16(b, block, 640), PutI16(b, block + 2, 480), PutI32(b, 183, 4 + 480 * 4 * 80);
+         })},
         {"box without width", edit([](Bytes& b) { PutI16(b, 76, 0); })},
         {"box negative width", edit([](Bytes& b) { PutI16(b, 76, -20); })},
         {"panel width negative", edit([](Bytes& b) { PutI16(b, 60, -200); })},
@@ -269,7 +277,8 @@ TEST_F(LoadTest, MemoryFailuresKeepTheLoadedParameters) {
             PictureProgram t("c:\\pic.orv<ret>", plan, kRow37);
             EXPECT_FALSE(RunUntilKeysRunOut(t.p, LoadImageFile));
             EXPECT_EQ(PanelText(t.p, 14, 17), "Not Enough       ");
-            EXPECT_EQ(PanelText(t.p, 15, static_cast<int>(std::string(k.iter_or_image).size())), k.iter_or_image);
+            EXPECT_EQ(PanelText(t.p, 15, static_cast<int>(std::string(k.iter_or_image).size())),
+                      k.iter_or_image);
             EXPECT_EQ(PanelText(t.p, 16, 17), "Buffer Load!!!   ");
             EXPECT_EQ(PanelText(t.p, 17, 16), "Press Space!!   ");
             EXPECT_EQ(t.platform.bells(), 1);
@@ -284,15 +293,16 @@ TEST_F(LoadTest, MemoryFailuresKeepTheLoadedParameters) {
         EXPECT_EQ(t.p.calc.buffers_missing, 1);
         EXPECT_EQ(t.p.params.setup_altered, 1);
         EXPECT_EQ(Snapshot(t.p).image_area, k.picture_shown ? Snapshot(saver.p).image_area
-                                                           : Snapshot(untouched.p).image_area);
+                                                            : Snapshot(untouched.p).image_area);
     }
 }
 
 // A file that shrinks between the header check and the reading: a partial block never reaches
 // the screen, and partial rows never count as a picture.
 class ShrinkingFile final : public File {
-public:
-    ShrinkingFile(std::vector<std::uint8_t> bytes, long claimed) : bytes_(std::move(bytes)), claimed_(claimed) {}
+  public:
+    ShrinkingFile(std::vector<std::uint8_t> bytes, long claimed)
+        : bytes_(std::move(bytes)), claimed_(claimed) {}
     std::size_t Read(std::uint8_t* data, std::size_t n) override {
         n = std::min(n, bytes_.size() - pos_);
         std::memcpy(data, bytes_.data() + pos_, n);
@@ -304,7 +314,7 @@ public:
     bool Close() override { return true; }
     long Size() override { return claimed_; }
 
-private:
+  private:
     std::vector<std::uint8_t> bytes_;
     std::size_t pos_ = 0;
     long claimed_;
@@ -317,12 +327,14 @@ TEST_F(LoadTest, ShortReadsAfterTheCheckNeverHalfRestore) {
         SCOPED_TRACE(keep);
         PictureProgram t("<sp>", {}, kRow37);
         PictureProgram untouched("", {}, kRow37);
-        ShrinkingFile file(std::vector<std::uint8_t>(good.begin(), good.begin() + static_cast<long>(keep)),
-                           static_cast<long>(good.size()));
+        ShrinkingFile file(
+            std::vector<std::uint8_t>(good.begin(), good.begin() + static_cast<long>(keep)),
+            static_cast<long>(good.size()));
         ScreenBlockStart start;
         ASSERT_TRUE(ReadImageHeader(t.p, file, start));
         bool loaded = true;
-        EXPECT_TRUE(RunUntilKeysRunOut(t.p, [&](Program& p) { loaded = LoadImageBody(p, file, start); }));
+        EXPECT_TRUE(
+            RunUntilKeysRunOut(t.p, [&](Program& p) { loaded = LoadImageBody(p, file, start); }));
         EXPECT_FALSE(loaded);
         EXPECT_EQ(PanelText(t.p, 14, 15), "No Image File!!");
         EXPECT_FALSE(t.p.IterBuffer.has_value());

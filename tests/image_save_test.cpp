@@ -17,7 +17,7 @@ constexpr long kRow37 = 36 * 120 + 50;  // interrupted in row 37, before column 
 constexpr std::size_t kScreenBlock = 114004;
 
 class SaveTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ResetDrive(); }
     // Drive C's directory, empty.
     void ResetDrive() { home.ResetDrive('c'); }
@@ -27,7 +27,8 @@ protected:
 };
 
 // The image area's pixels decoded from a planar screen block, by the layout's own rules.
-std::vector<std::uint8_t> DecodeBlock(const std::vector<std::uint8_t>& file, std::size_t at, int w, int h) {
+std::vector<std::uint8_t> DecodeBlock(const std::vector<std::uint8_t>& file, std::size_t at, int w,
+                                      int h) {
     const int strip = (w + 7) / 8;
     std::vector<std::uint8_t> pixels;
     for (int y = 0; y < h; ++y) {
@@ -50,9 +51,11 @@ TEST_F(SaveTest, CompletePictureFileHoldsHeaderScreenAndRows) {
 
     const std::vector<std::uint8_t> file = ReadFileBytes(Picture());
     ASSERT_EQ(file.size(), 187 + kScreenBlock + 14400);
-    EXPECT_EQ(std::vector<std::uint8_t>(file.begin(), file.begin() + 187), ReferenceHeader(t.p.params, t.p.calc));
-    const std::vector<std::uint8_t> defaults = {0x00, 0x00, 0x00, 0xC0, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00,
-                                                0x40, 0x00, 0x00, 0x00, 0xC0, 0x78, 0x00, 0x04, 0x00, 0x96};
+    EXPECT_EQ(std::vector<std::uint8_t>(file.begin(), file.begin() + 187),
+              ReferenceHeader(t.p.params, t.p.calc));
+    const std::vector<std::uint8_t> defaults = {0x00, 0x00, 0x00, 0xC0, 0x00, 0x00, 0x00,
+                                                0x40, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00,
+                                                0x00, 0xC0, 0x78, 0x00, 0x04, 0x00, 0x96};
     EXPECT_EQ(std::vector<std::uint8_t>(file.begin() + 25, file.begin() + 46), defaults);
     EXPECT_EQ(ReadI16(file, 154), 120);  // row
     EXPECT_EQ(ReadI16(file, 161), 1);    // calc_done
@@ -62,13 +65,15 @@ TEST_F(SaveTest, CompletePictureFileHoldsHeaderScreenAndRows) {
     ASSERT_EQ(ReadI16(file, 189), 475);
     EXPECT_EQ(DecodeBlock(file, 187, 478, 475), before.image_area);
     // The row block is the iteration buffer.
-    EXPECT_EQ(std::vector<std::uint8_t>(file.begin() + 187 + kScreenBlock, file.end()), before.iter);
+    EXPECT_EQ(std::vector<std::uint8_t>(file.begin() + 187 + kScreenBlock, file.end()),
+              before.iter);
 
     EXPECT_EQ(Snapshot(t.p), before);  // the save changes nothing
     EXPECT_EQ(PanelText(t.p, 15, 16), " Image File Made");
     EXPECT_EQ(PanelText(t.p, 16, 16), " And Saved OK!!!");
     EXPECT_EQ(t.platform.bells(), 1);
-    EXPECT_EQ(DirectoryEntries(Drive()), std::vector<std::string>{"pic.orv"});  // no spill, no temporary
+    EXPECT_EQ(DirectoryEntries(Drive()),
+              std::vector<std::string>{"pic.orv"});  // no spill, no temporary
 }
 
 TEST_F(SaveTest, PartialPictureSavesItsRowsAndTheCalculationGoesOn) {
@@ -111,9 +116,10 @@ TEST_F(SaveTest, DialogueTexts) {
     struct {
         int line;
         const char* text;
-    } lines[] = {{0, "  IMAGE SAVE"}, {2, " Save Orvane"},  {3, " Image File"},   {4, " Type File"},
-                 {5, " Name Below,"}, {6, " Tot Max 16"},   {7, " Characters:"}, {19, "  To Resume"},
-                 {20, " Press Return"}, {21, " Without Any"}, {22, " Typing!!!!!"}};
+    } lines[] = {{0, "  IMAGE SAVE"},  {2, " Save Orvane"}, {3, " Image File"},
+                 {4, " Type File"},    {5, " Name Below,"}, {6, " Tot Max 16"},
+                 {7, " Characters:"},  {19, "  To Resume"}, {20, " Press Return"},
+                 {21, " Without Any"}, {22, " Typing!!!!!"}};
     for (const auto& l : lines) {
         const int len = static_cast<int>(std::string(l.text).size());
         EXPECT_EQ(PanelText(t.p, l.line, len), l.text);
@@ -169,33 +175,88 @@ TEST_F(SaveTest, FailurePathsShowTheirTextsAndLeaveTheOldFile) {
         Outcome outcome;
         bool spill_stays;
     } cases[] = {
-        {"spill file not created", {{}, {1}}, "",
-         {{14, "FileOpenError!"}, {15, "Press Space !!"}}, 1, Outcome::kIntact, false},
-        {"no memory for the screen copy", {{3}, {}}, "",
-         {{14, "Not Enough       "}, {15, "Mem. For Image   "}, {16, "Buffer Save!!!   "}, {17, "Tries To Restore!"}},
-         2, Outcome::kIntact, false},
-        {"image file not created", {{}, {2}}, "",
-         {{10, " Now Making     "}, {11, " Image File.    "}, {12, " This Can Take  "}, {13, " Some Time !!!! "},
-          {14, "FileOpenError!   "}, {15, "Press Space !!   "}},
-         1, Outcome::kIntact, false},
-        {"no memory for the iteration buffer", {{4}, {}}, "",
-         {{14, "Not Enough       "}, {15, "Mem. For Iter    "}, {16, "Buffer Restore!  "}, {17, "Press Space !!   "},
+        {"spill file not created",
+         {{}, {1}},
+         "",
+         {{14, "FileOpenError!"}, {15, "Press Space !!"}},
+         1,
+         Outcome::kIntact,
+         false},
+        {"no memory for the screen copy",
+         {{3}, {}},
+         "",
+         {{14, "Not Enough       "},
+          {15, "Mem. For Image   "},
+          {16, "Buffer Save!!!   "},
+          {17, "Tries To Restore!"}},
+         2,
+         Outcome::kIntact,
+         false},
+        {"image file not created",
+         {{}, {2}},
+         "",
+         {{10, " Now Making     "},
+          {11, " Image File.    "},
+          {12, " This Can Take  "},
+          {13, " Some Time !!!! "},
+          {14, "FileOpenError!   "},
+          {15, "Press Space !!   "}},
+         1,
+         Outcome::kIntact,
+         false},
+        {"no memory for the iteration buffer",
+         {{4}, {}},
+         "",
+         {{14, "Not Enough       "},
+          {15, "Mem. For Iter    "},
+          {16, "Buffer Restore!  "},
+          {17, "Press Space !!   "},
           {18, "Please Quit !!   "}},
-         2, Outcome::kRecalculate, false},
-        {"no memory for the row buffer", {{5}, {}}, "",
-         {{14, "Not Enough       "}, {15, "Mem. For Iter    "}, {16, "Buffer Restore!  "}, {17, "Press Space !!   "},
+         2,
+         Outcome::kRecalculate,
+         false},
+        {"no memory for the row buffer",
+         {{5}, {}},
+         "",
+         {{14, "Not Enough       "},
+          {15, "Mem. For Iter    "},
+          {16, "Buffer Restore!  "},
+          {17, "Press Space !!   "},
           {18, "Please Quit !!   "}},
-         2, Outcome::kRecalculate, false},
-        {"spill file not reopened", {{}, {3}}, "",
-         {{14, "TmpFileError!    "}, {15, "Press Space !!   "}, {16, std::string(17, ' ')}, {17, "Please Quit !!   "}},
-         2, Outcome::kRecalculate, true},
-        {"no screen copy, then spill file not reopened", {{3}, {2}}, "<sp>",
-         {{14, "TmpFileError!   "}, {15, "Press Space !!  "}, {16, "Buffer Save!!!   "}, {17, "Please Quit !!  "}},
-         3, Outcome::kRecalculate, true},
-        {"no screen copy, then no iteration buffer", {{3, 4}, {}}, "<sp>",
-         {{14, "Not Enough       "}, {15, "Mem. For Iter    "}, {16, "Buffer Restore!  "}, {17, "Press Space !!   "},
+         2,
+         Outcome::kRecalculate,
+         false},
+        {"spill file not reopened",
+         {{}, {3}},
+         "",
+         {{14, "TmpFileError!    "},
+          {15, "Press Space !!   "},
+          {16, std::string(17, ' ')},
+          {17, "Please Quit !!   "}},
+         2,
+         Outcome::kRecalculate,
+         true},
+        {"no screen copy, then spill file not reopened",
+         {{3}, {2}},
+         "<sp>",
+         {{14, "TmpFileError!   "},
+          {15, "Press Space !!  "},
+          {16, "Buffer Save!!!   "},
+          {17, "Please Quit !!  "}},
+         3,
+         Outcome::kRecalculate,
+         true},
+        {"no screen copy, then no iteration buffer",
+         {{3, 4}, {}},
+         "<sp>",
+         {{14, "Not Enough       "},
+          {15, "Mem. For Iter    "},
+          {16, "Buffer Restore!  "},
+          {17, "Press Space !!   "},
           {18, "Please Quit !!   "}},
-         3, Outcome::kRecalculate, false},
+         3,
+         Outcome::kRecalculate,
+         false},
     };
     const std::vector<std::uint8_t> old = {9, 8, 7, 6};
     const std::string name_keys = "c:\\pic.orv<ret>y";
@@ -208,8 +269,10 @@ TEST_F(SaveTest, FailurePathsShowTheirTextsAndLeaveTheOldFile) {
             PictureProgram t(name_keys + k.keys_before, k.faults, kRow37);
             EXPECT_FALSE(RunUntilKeysRunOut(t.p, SaveImageFile));
             for (const Line& l : k.lines) {
-                EXPECT_EQ(PanelText(t.p, l.line, static_cast<int>(l.text.size())), l.text) << l.line;
-                EXPECT_EQ(t.p.screen().CellAt(t.p.params.first_row + l.line, 3).fg, t.p.params.text_colour);
+                EXPECT_EQ(PanelText(t.p, l.line, static_cast<int>(l.text.size())), l.text)
+                    << l.line;
+                EXPECT_EQ(t.p.screen().CellAt(t.p.params.first_row + l.line, 3).fg,
+                          t.p.params.text_colour);
             }
             EXPECT_EQ(t.platform.bells(), k.bells);
         }
@@ -251,8 +314,9 @@ TEST_F(SaveTest, SweepOverEveryAllocationAndOpen) {
     for (long k = 1; k <= allocs + 1; ++k) plans.push_back({{allocs_before + k}, {}});
     for (long k = 1; k <= opens + 1; ++k) plans.push_back({{}, {k}});
     for (const FaultPlan& plan : plans) {
-        SCOPED_TRACE(testing::Message() << "alloc " << (plan.fail_alloc.empty() ? 0 : *plan.fail_alloc.begin())
-                                        << " open " << (plan.fail_open.empty() ? 0 : *plan.fail_open.begin()));
+        SCOPED_TRACE(testing::Message()
+                     << "alloc " << (plan.fail_alloc.empty() ? 0 : *plan.fail_alloc.begin())
+                     << " open " << (plan.fail_open.empty() ? 0 : *plan.fail_open.begin()));
         ResetDrive();
         WriteFileBytes(Picture(), old);
         PictureProgram t(keys, plan, kRow37);
@@ -267,7 +331,8 @@ TEST_F(SaveTest, SweepOverEveryAllocationAndOpen) {
         if (now == complete) {
             EXPECT_TRUE(intact);
         }
-        for (const std::string& e : DirectoryEntries(Drive())) EXPECT_TRUE(e == "pic.orv" || e == "IT_TMP.TMP") << e;
+        for (const std::string& e : DirectoryEntries(Drive()))
+            EXPECT_TRUE(e == "pic.orv" || e == "IT_TMP.TMP") << e;
         if (intact) {
             CalculateSamples(t.p, -1);
             CalculateSamples(untouched.p, -1);

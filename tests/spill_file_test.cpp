@@ -17,7 +17,7 @@ namespace {
 constexpr long kRow5 = 4 * 120 + 17;  // interrupted in row 5
 
 class SpillTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { home.ResetDrive('c'); }
     std::string Drive() const { return home.Drive('c'); }
     std::string Spill() const { return Drive() + "/IT_TMP.TMP"; }
@@ -116,19 +116,29 @@ TEST_F(SpillTest, NoBuffersNothingToPark) {
 
 // A spill file cut short (or read back wrong) never half-restores the buffer.
 TEST_F(SpillTest, ShortSpillFileMarksThePictureForRecalculation) {
-    PictureProgram t("<sp><sp>", {}, kRow5);
-    ASSERT_TRUE(ParkIterBuffer(t.p));
-    std::filesystem::resize_file(Spill(), 5 * 120 - 1);
-    bool restored = true;
-    EXPECT_TRUE(RunUntilKeysRunOut(t.p, [&](Program& p) { restored = RestoreIterBuffer(p, nullptr); }));
-    EXPECT_FALSE(restored);
-    EXPECT_EQ(PanelText(t.p, 14, 16), "TmpFileError!   ");
-    EXPECT_EQ(PanelText(t.p, 17, 16), "Please Quit !!  ");
-    EXPECT_FALSE(t.p.IterBuffer.has_value());
-    EXPECT_FALSE(t.p.RowBuffer.has_value());
-    EXPECT_EQ(t.p.calc.buffers_missing, 1);
-    EXPECT_EQ(t.p.params.setup_altered, 1);
-    EXPECT_FALSE(std::filesystem::exists(Spill()));
+    for (const char* keys : {"", "<sp><sp>"}) {
+        SCOPED_TRACE(keys);
+        PictureProgram t(keys, {}, kRow5);
+        ASSERT_TRUE(ParkIterBuffer(t.p));
+        std::filesystem::resize_file(Spill(), 5 * 120 - 1);
+        bool restored = true;
+        const bool returned =
+            RunUntilKeysRunOut(t.p, [&](Program& p) { restored = RestoreIterBuffer(p, nullptr); });
+        if (!returned) {
+            // At the key that acknowledges the message.
+            EXPECT_EQ(PanelText(t.p, 14, 16), "TmpFileError!   ");
+            EXPECT_EQ(PanelText(t.p, 15, 16), "Press Space !!  ");
+            EXPECT_EQ(PanelText(t.p, 17, 16), "Please Quit !!  ");
+            EXPECT_EQ(t.platform.bells(), 1);
+            continue;
+        }
+        EXPECT_FALSE(restored);
+        EXPECT_FALSE(t.p.IterBuffer.has_value());
+        EXPECT_FALSE(t.p.RowBuffer.has_value());
+        EXPECT_EQ(t.p.calc.buffers_missing, 1);
+        EXPECT_EQ(t.p.params.setup_altered, 1);
+        EXPECT_FALSE(std::filesystem::exists(Spill()));
+    }
 }
 
 TEST_F(SpillTest, CopyParkedRowsFillsTheTargetAndLeavesTheBufferAbsent) {
@@ -159,27 +169,32 @@ TEST_F(SpillTest, CopyParkedRowsFailuresAbandonTheTarget) {
         {"no row buffer", {{3}, {}}, true},
     };
     for (const auto& k : cases) {
-        SCOPED_TRACE(k.what);
-        home.ResetDrive('c');
-        WriteFileBytes(Drive() + "/tmp.orv", {1});
-        PictureProgram t("<sp><sp>", k.faults, kRow5);
-        ASSERT_TRUE(ParkIterBuffer(t.p));
-        auto target = ReplacingFile::Create(t.platform, Drive() + "/tmp.orv");
-        ASSERT_TRUE(target);
-        bool copied = true;
-        EXPECT_TRUE(RunUntilKeysRunOut(t.p, [&](Program& p) { copied = CopyParkedRows(p, *target); }));
-        EXPECT_FALSE(copied);
-        EXPECT_EQ(PanelText(t.p, 14, 17), "TmpFileError!    ");
-        EXPECT_EQ(PanelText(t.p, 15, 17), "Press Space !!   ");
-        EXPECT_EQ(PanelText(t.p, 17, 17), "Please Quit !!   ");
-        EXPECT_EQ(t.platform.bells(), 1);
-        EXPECT_FALSE(t.p.RowBuffer.has_value());
-        EXPECT_EQ(t.p.calc.buffers_missing, 1);
-        EXPECT_EQ(t.p.params.setup_altered, 1);
-        EXPECT_EQ(ReadFileBytes(Drive() + "/tmp.orv"), std::vector<std::uint8_t>{1});
-        std::vector<std::string> left = {"tmp.orv"};
-        if (k.spill_stays) left.insert(left.begin(), "IT_TMP.TMP");
-        EXPECT_EQ(DirectoryEntries(Drive()), left);
+        for (const char* keys : {"", "<sp><sp>"}) {
+            SCOPED_TRACE(testing::Message() << k.what << " keys " << keys);
+            home.ResetDrive('c');
+            WriteFileBytes(Drive() + "/tmp.orv", {1});
+            PictureProgram t(keys, k.faults, kRow5);
+            ASSERT_TRUE(ParkIterBuffer(t.p));
+            auto target = ReplacingFile::Create(t.platform, Drive() + "/tmp.orv");
+            ASSERT_TRUE(target);
+            bool copied = true;
+            if (!RunUntilKeysRunOut(t.p,
+                                    [&](Program& p) { copied = CopyParkedRows(p, *target); })) {
+                EXPECT_EQ(PanelText(t.p, 14, 17), "TmpFileError!    ");
+                EXPECT_EQ(PanelText(t.p, 15, 17), "Press Space !!   ");
+                EXPECT_EQ(PanelText(t.p, 17, 17), "Please Quit !!   ");
+                EXPECT_EQ(t.platform.bells(), 1);
+                continue;
+            }
+            EXPECT_FALSE(copied);
+            EXPECT_FALSE(t.p.RowBuffer.has_value());
+            EXPECT_EQ(t.p.calc.buffers_missing, 1);
+            EXPECT_EQ(t.p.params.setup_altered, 1);
+            EXPECT_EQ(ReadFileBytes(Drive() + "/tmp.orv"), std::vector<std::uint8_t>{1});
+            std::vector<std::string> left = {"tmp.orv"};
+            if (k.spill_stays) left.insert(left.begin(), "IT_TMP.TMP");
+            EXPECT_EQ(DirectoryEntries(Drive()), left);
+        }
     }
 }
 

@@ -85,7 +85,8 @@ void Store(std::uint8_t* out, T value) {
 template <class T>
 T Load(const std::uint8_t* in) {
     Bits<T> bits = 0;
-    for (std::size_t i = 0; i < sizeof(T); ++i) bits = static_cast<Bits<T>>(bits | (Bits<T>(in[i]) << (8 * i)));
+    for (std::size_t i = 0; i < sizeof(T); ++i)
+        bits = static_cast<Bits<T>>(bits | (Bits<T>(in[i]) << (8 * i)));
     return std::bit_cast<T>(bits);
 }
 
@@ -109,11 +110,15 @@ bool BannerMatches(const ImageHeaderBytes& bytes) {
            bytes[kImageBanner.size()] == 0;
 }
 
-std::int64_t ScreenBlockBytes(std::int64_t w, std::int64_t h) { return 4 + h * 4 * ((w + 7) / 8); }
+std::int64_t ScreenBlockBytes(std::int64_t w, std::int64_t h) {
+    return 4 + h * 4 * ((w + 7) / 8);
+}
 
 bool ImageHeaderUsable(const Params& a, const CalcState& c, ScreenBlockStart block,
                        const ScreenConfig& screen, long file_length) {
-    auto within = [](std::int64_t v, std::int64_t lo, std::int64_t hi) { return v >= lo && v <= hi; };
+    auto within = [](std::int64_t v, std::int64_t lo, std::int64_t hi) {
+        return v >= lo && v <= hi;
+    };
     // The buffers: PIXS as alter mode bounds it, a colour modulus the engines can divide by, and
     // a resume position from which the rest of the scan stays inside PIXS x PIXS bytes.
     const std::int64_t pixs = a.PIXS;
@@ -151,7 +156,8 @@ void WriteImageHeader(const Program& p, ReplacingFile& file) {
 
 bool ReadImageHeader(Program& p, File& file, ScreenBlockStart& block) {
     ImageHeaderBytes bytes{};
-    if (file.Read(bytes.data(), bytes.size()) != bytes.size() || !BannerMatches(bytes)) return false;
+    if (file.Read(bytes.data(), bytes.size()) != bytes.size() || !BannerMatches(bytes))
+        return false;
     std::uint8_t words[4];
     if (file.Read(words, sizeof words) != sizeof words) return false;
     const ScreenBlockStart start{Load<std::uint16_t>(&words[0]), Load<std::uint16_t>(&words[2])};

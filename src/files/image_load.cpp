@@ -66,8 +66,10 @@ bool LoadImageBody(Program& p, File& file, ScreenBlockStart block) {
     }
     // The size words were read with the header; the pixel rows follow them.
     Block& image = *screen_save;
-    image[0] = static_cast<std::uint8_t>(block.w), image[1] = static_cast<std::uint8_t>(block.w >> 8);
-    image[2] = static_cast<std::uint8_t>(block.h), image[3] = static_cast<std::uint8_t>(block.h >> 8);
+    image[0] = static_cast<std::uint8_t>(block.w),
+    image[1] = static_cast<std::uint8_t>(block.w >> 8);
+    image[2] = static_cast<std::uint8_t>(block.h),
+    image[3] = static_cast<std::uint8_t>(block.h >> 8);
     if (file.Read(image.data() + 4, image.size() - 4) != image.size() - 4) {
         // The file shrank after its length was checked: a partial block never reaches the screen.
         screen_save.reset();

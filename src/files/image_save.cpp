@@ -55,8 +55,10 @@ bool CaptureImageArea(Program& p, Block& screen_save) {
     const Params& a = p.params;
     Screen& s = p.screen();
     SetImageArea(p);
-    const double x1 = static_cast<double>(a.ULCX) - a.INFL, y1 = static_cast<double>(a.ULCY) + a.INFL;
-    const bool fits = s.ImageSize(x1, y1, a.LRCX, a.LRCY) == static_cast<std::int32_t>(screen_save.size());
+    const double x1 = static_cast<double>(a.ULCX) - a.INFL,
+                 y1 = static_cast<double>(a.ULCY) + a.INFL;
+    const bool fits =
+        s.ImageSize(x1, y1, a.LRCX, a.LRCY) == static_cast<std::int32_t>(screen_save.size());
     if (fits) s.GetImage(x1, y1, a.LRCX, a.LRCY, screen_save.data());
     ReturnToPanel(p);
     return fits;
@@ -74,7 +76,8 @@ void SaveImageFile(Program& p) {
                         {11, " Image File.    "},
                         {12, " This Can Take  "},
                         {13, " Some Time !!!! "}});
-    std::unique_ptr<ReplacingFile> file = ReplacingFile::Create(p.platform, HostPath(p.platform, name));
+    std::unique_ptr<ReplacingFile> file =
+        ReplacingFile::Create(p.platform, HostPath(p.platform, name));
     if (!file) {
         ShowPanelMessage(p, {{14, "FileOpenError!   "}, {15, "Press Space !!   "}}, Bell::kNo);
         screen_save.reset();

@@ -16,10 +16,13 @@ namespace {
 
 // The rows a park moves: the row counter, never below 0 nor beyond the grid.
 std::size_t ParkedRows(const Program& p) {
-    return static_cast<std::size_t>(std::clamp<int>(p.calc.row, 0, std::max<int>(p.params.PIXS, 0)));
+    return static_cast<std::size_t>(
+        std::clamp<int>(p.calc.row, 0, std::max<int>(p.params.PIXS, 0)));
 }
 
-std::size_t RowBytes(const Program& p) { return static_cast<std::size_t>(std::max<int>(p.params.PIXS, 0)); }
+std::size_t RowBytes(const Program& p) {
+    return static_cast<std::size_t>(std::max<int>(p.params.PIXS, 0));
+}
 
 bool BuffersHoldParkedRows(const Program& p) {
     const std::size_t need = ParkedRows(p) * RowBytes(p);
@@ -35,21 +38,21 @@ void MarkForRecalculation(Program& p) {
 }
 
 // The spill file cannot be read back: the texts (16 characters wide without a target, 17 with
-// one), the bell, a key, then the quit panel.
+// one), the bell and a key. The quit panel follows.
 void ReportSpillUnreadable(Program& p, bool with_target) {
     if (with_target) {
-        ShowPanelMessage(p,
-                         {{14, "TmpFileError!    "}, {15, "Press Space !!   "}, {17, "Please Quit !!   "}},
-                         Bell::kYes);
+        ShowPanelMessage(
+            p, {{14, "TmpFileError!    "}, {15, "Press Space !!   "}, {17, "Please Quit !!   "}},
+            Bell::kYes);
     } else {
-        ShowPanelMessage(p,
-                         {{14, "TmpFileError!   "}, {15, "Press Space !!  "}, {17, "Please Quit !!  "}},
-                         Bell::kYes);
+        ShowPanelMessage(
+            p, {{14, "TmpFileError!   "}, {15, "Press Space !!  "}, {17, "Please Quit !!  "}},
+            Bell::kYes);
     }
 }
 
-// Reads `rows` rows of the spill file through the row buffer; each goes to `target` when given
-// and into the iteration buffer when it is held. False on a short read.
+// Reads the parked rows through the row buffer; each goes to `target` when given and into the
+// iteration buffer when it is held. False on a short read.
 bool ReadParkedRows(Program& p, File& spill, ReplacingFile* target) {
     const std::size_t pixs = RowBytes(p);
     const std::size_t rows = ParkedRows(p);
@@ -64,7 +67,9 @@ bool ReadParkedRows(Program& p, File& spill, ReplacingFile* target) {
 
 }  // namespace
 
-std::string SpillFilePath(Program& p) { return HostPath(p.platform, "c:\\IT_TMP.TMP"); }
+std::string SpillFilePath(Program& p) {
+    return HostPath(p.platform, "c:\\IT_TMP.TMP");
+}
 
 bool ParkIterBuffer(Program& p) {
     if (!BuffersHoldParkedRows(p)) {

@@ -88,7 +88,8 @@ static void BeginPicture(Program& p) {
     s.SetColor(a.text_colour);
     SetImageArea(p);
     s.ClearViewport();
-    const double x1 = static_cast<double>(a.ULCX) - a.INFL, y1 = static_cast<double>(a.ULCY) + a.INFL;
+    const double x1 = static_cast<double>(a.ULCX) - a.INFL,
+                 y1 = static_cast<double>(a.ULCY) + a.INFL;
     s.RectangleOutline(x1, y1, a.LRCX, a.LRCY);
     c.comp_fix = ScaleToFixed(static_cast<double>(a.COMP), a.fix_bits);
     c.buffers_missing = 0;
@@ -129,7 +130,8 @@ PictureSnapshot Snapshot(const Program& p) {
     if (p.IterBuffer) snap.iter = *p.IterBuffer;
     const Screen& s = p.platform.screen();
     for (int y = 5; y < Screen::kHeight; ++y) {
-        for (int x = p.params.panel_width + 2; x < Screen::kWidth; ++x) snap.image_area.push_back(s.Pixel(x, y));
+        for (int x = p.params.panel_width + 2; x < Screen::kWidth; ++x)
+            snap.image_area.push_back(s.Pixel(x, y));
     }
     return snap;
 }

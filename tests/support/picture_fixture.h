@@ -18,7 +18,7 @@ namespace orvane::test {
 // Points XDG_DATA_HOME at a fresh directory for the object's lifetime, so that drive letters
 // map into it ("c:" is <path>/orvane/drive_c).
 class DataHome {
-public:
+  public:
     DataHome();
     ~DataHome();
     const std::string& path() const { return dir_.path(); }
@@ -26,7 +26,7 @@ public:
     // Empties the drive's directory, or creates it (mode 0700, as the program would).
     void ResetDrive(char letter) const;
 
-private:
+  private:
     TempDir dir_;
     std::string old_;
     bool had_old_ = false;

@@ -7,7 +7,8 @@ namespace orvane::test {
 
 void PutI32(std::vector<std::uint8_t>& b, std::size_t at, std::int32_t v) {
     const auto u = static_cast<std::uint32_t>(v);
-    b[at] = u & 0xFF, b[at + 1] = (u >> 8) & 0xFF, b[at + 2] = (u >> 16) & 0xFF, b[at + 3] = u >> 24;
+    b[at] = u & 0xFF, b[at + 1] = (u >> 8) & 0xFF, b[at + 2] = (u >> 16) & 0xFF,
+    b[at + 3] = u >> 24;
 }
 
 void PutI16(std::vector<std::uint8_t>& b, std::size_t at, std::int16_t v) {
