@@ -150,12 +150,35 @@ TEST_F(SpillTest, CopyParkedRowsFillsTheTargetAndLeavesTheBufferAbsent) {
     const std::uint8_t lead[] = {'h', 'd', 'r'};
     target->Write(lead, 3);
     ASSERT_TRUE(CopyParkedRows(t.p, *target));
-    ASSERT_TRUE(target->Commit());
     const std::vector<std::uint8_t> file = ReadFileBytes(Drive() + "/tmp.orv");
     ASSERT_EQ(file.size(), 3 + 5u * 120);
     EXPECT_TRUE(std::equal(file.begin() + 3, file.end(), iter.begin()));
     EXPECT_FALSE(t.p.IterBuffer.has_value());
     EXPECT_FALSE(t.p.RowBuffer.has_value());
+    EXPECT_EQ(DirectoryEntries(Drive()), std::vector<std::string>{"tmp.orv"});
+}
+
+// The spill file goes only once the target is complete, so a target that meets a full disk
+// leaves the rows to come back into the buffer.
+TEST_F(SpillTest, CopyParkedRowsIntoAFullDiskBringsTheRowsBack) {
+    WriteFileBytes(Drive() + "/tmp.orv", {1});
+    FaultPlan plan;
+    plan.disk_full_after = 5 * 120 + 3 + 100;  // the spill file, the lead, 100 bytes of rows
+    PictureProgram t("<sp>", plan, kRow5);
+    const PictureSnapshot before = Snapshot(t.p);
+    ASSERT_TRUE(ParkIterBuffer(t.p));
+    auto target = ReplacingFile::Create(t.platform, Drive() + "/tmp.orv");
+    ASSERT_TRUE(target);
+    const std::uint8_t lead[] = {'h', 'd', 'r'};
+    target->Write(lead, 3);
+    bool copied = true;
+    EXPECT_TRUE(RunUntilKeysRunOut(t.p, [&](Program& p) { copied = CopyParkedRows(p, *target); }));
+    EXPECT_FALSE(copied);
+    EXPECT_EQ(PanelText(t.p, 14, 17), " Write Error!    ");
+    EXPECT_EQ(PanelText(t.p, 15, 17), "Press Space !!   ");
+    EXPECT_EQ(t.platform.bells(), 1);
+    EXPECT_EQ(Snapshot(t.p), before);
+    EXPECT_EQ(ReadFileBytes(Drive() + "/tmp.orv"), std::vector<std::uint8_t>{1});
     EXPECT_EQ(DirectoryEntries(Drive()), std::vector<std::string>{"tmp.orv"});
 }
 

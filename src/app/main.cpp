@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
         return RunGuarded(program);
     }
     HeadlessPlatform platform(options.keys, options.faults, options.clock);
+    if (options.fail_graphics_from > 0) platform.FailGraphicsFrom(options.fail_graphics_from);
     Program program(platform);
     const int code = RunGuarded(program);
     if (!WriteDumps(options, program)) return 2;

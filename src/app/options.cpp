@@ -1,6 +1,7 @@
 // Command-line parsing.
 #include "app/options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <fstream>
@@ -86,6 +87,9 @@ Options ParseOptions(const std::vector<std::string>& args) {
             o.faults.disk_full_after = ParseLong(value(), a, 0);
         } else if (a == "--clock") {
             o.clock = ParseClock(value());
+        } else if (a == "--fail-graphics-from") {
+            // Hidden: the first set is the start-up's, the second the return from the shell.
+            o.fail_graphics_from = static_cast<int>(std::min(ParseLong(value(), a, 1), 1L << 30));
         } else if (a == "--threads") {
             o.threads = static_cast<int>(ParseLong(value(), a, 1));
         } else {

@@ -19,6 +19,9 @@ struct Options {
     FaultPlan faults;
     std::optional<LocalTime> clock;
     int threads = 0;  // 0: every core
+    // Headless: from this graphics-mode set on (1 start-up, 2 the return from the shell) it
+    // fails; 0 never.
+    int fail_graphics_from = 0;
 };
 
 struct OptionsError : std::runtime_error {

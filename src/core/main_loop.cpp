@@ -23,7 +23,7 @@ void ReportNoGraphics(Program& p) {
     p.platform.ConsoleWaitKey();
 }
 
-static void ReadVideoConfig(Program& p) {
+void ReadVideoConfig(Program& p) {
     p.screen_config.screen_width = Screen::kWidth;
     p.screen_config.screen_height = Screen::kHeight;
     p.screen_config.text_cols = Screen::kTextCols;

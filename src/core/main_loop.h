@@ -18,5 +18,7 @@ int RunProgram(Program& p);
 
 // The console lines for a missing graphics mode, then one key from the console.
 void ReportNoGraphics(Program& p);
+// GetVideoConfig into screen_config: the screen's size in pixels and text cells.
+void ReadVideoConfig(Program& p);
 
 }  // namespace orvane

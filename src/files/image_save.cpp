@@ -10,6 +10,7 @@
 #include "core/panel_frame.h"
 #include "files/dos_path.h"
 #include "files/file_dialog.h"
+#include "files/image_capture.h"
 #include "files/image_file.h"
 #include "files/panel_message.h"
 #include "files/replacing_file.h"
@@ -50,20 +51,6 @@ std::string AskForName(Program& p) {
 }
 
 }  // namespace
-
-// Over the same rectangle the main loop sizes image_bytes by.
-bool CaptureImageArea(Program& p, Block& screen_save) {
-    const Params& a = p.params;
-    Screen& s = p.screen();
-    SetImageArea(p);
-    const double x1 = static_cast<double>(a.ULCX) - a.INFL,
-                 y1 = static_cast<double>(a.ULCY) + a.INFL;
-    const bool fits =
-        s.ImageSize(x1, y1, a.LRCX, a.LRCY) == static_cast<std::int32_t>(screen_save.size());
-    if (fits) s.GetImage(x1, y1, a.LRCX, a.LRCY, screen_save.data());
-    ReturnToPanel(p);
-    return fits;
-}
 
 void SaveImageFile(Program& p) {
     const std::string name = AskForName(p);

@@ -1,8 +1,134 @@
-// Placeholder until this operation lands.
+// ShellEscape: the picture and the calculation go into the snapshot "c:\tmp.orv" (an image
+// file in drive C's directory), the buffers are given up, the screen goes back to its mode of
+// the start, the user's shell runs, and on its end the graphics mode comes back and the
+// snapshot is loaded like an image file, so that an unfinished calculation goes on.
+//
+// The snapshot replaces an earlier one only once it is complete, and it is never deleted. A
+// snapshot that cannot be written in full is reported like a failed save, the rows come back
+// from the spill file, and the shell does not run: leaving is safe only with a snapshot to
+// come back to.
 #include "files/shell_escape.h"
+
+#include <string>
+
+#include "core/main_loop.h"
+#include "core/panel_frame.h"
+#include "files/dos_path.h"
+#include "files/image_capture.h"
+#include "files/image_file.h"
+#include "files/image_load.h"
+#include "files/panel_message.h"
+#include "files/replacing_file.h"
+#include "files/spill_file.h"
+#include "ui/credits.h"
 
 namespace orvane {
 
-void ShellEscape(Program& p) { (void)p; }
+namespace {
+
+constexpr const char* kSnapshotName = "c:\\tmp.orv";
+
+void BeginShellPanel(Program& p, const char* title) {
+    BeginPanel(p);
+    p.screen().SetTextColor(p.params.mark_colour);
+    PanelLine(p, 0, title);
+    DrawCreditBlock(p);
+}
+
+void ReportWriteError(Program& p) {
+    ShowPanelMessage(p, {{14, " Write Error!    "}, {15, "Press Space !!   "}}, Bell::kYes);
+}
+
+// Parks the picture and writes the snapshot. True when it is on disk in full and the buffers
+// are given up; false when the operation ends here (the panel has said why, and the buffers are
+// back, or absent with both flags set after the quit panel).
+bool WriteSnapshot(Program& p) {
+    if (!ParkIterBuffer(p)) return false;
+    std::optional<Block> screen_save = AllocateScreenSave(p);
+    if (!screen_save) return false;
+    WritePanelTexts(p, {{10, " Now Making     "},
+                        {11, " TMP.ORV File.  "},
+                        {12, " This Can Take  "},
+                        {13, " Some Time !!!! "}});
+    std::unique_ptr<ReplacingFile> file =
+        ReplacingFile::Create(p.platform, HostPath(p.platform, kSnapshotName));
+    if (!file) {
+        ShowPanelMessage(p, {{14, "FileOpenError!   "}, {15, "Press Space !!   "}}, Bell::kNo);
+        screen_save.reset();
+        RestoreIterBuffer(p, nullptr);
+        return false;
+    }
+    WriteImageHeader(p, *file);
+    const bool captured = CaptureImageArea(p, *screen_save);
+    file->Write(screen_save->data(), screen_save->size());
+    screen_save.reset();
+    if (!captured || !file->ok()) {
+        file->Abandon();
+        ReportWriteError(p);
+        RestoreIterBuffer(p, nullptr);
+        return false;
+    }
+    return CopyParkedRows(p, *file);
+}
+
+// The shell, and its failure on the console.
+void RunUserShell(Program& p) {
+    std::string reason;
+    if (p.platform.RunShell(reason) != 0) {
+        p.platform.ErrorWrite("DOS COMMAND Could Not Be Started: " + reason + "\n");
+        p.platform.ConsoleWrite("\n Press Any Key To Resume !! ");
+        p.platform.ConsoleWaitKey();
+    }
+}
+
+// The snapshot could not give the picture back: the main loop calculates it anew.
+void MarkForRecalculation(Program& p) {
+    p.params.setup_altered = 1;
+    p.calc.buffers_missing = 1;
+}
+
+// Loads the snapshot: the picture, the buffers and the calculation as they were.
+void ReadSnapshot(Program& p) {
+    BeginShellPanel(p, "  DOS EXIT");
+    WritePanelTexts(p, {{10, " Now Loading"},
+                        {11, " TMP.ORV File."},
+                        {12, " This Can Take"},
+                        {13, " Some Time !!!!"}});
+    std::unique_ptr<File> file = p.platform.OpenRead(HostPath(p.platform, kSnapshotName));
+    if (!file) {
+        ShowPanelMessage(p, {{14, "FileOpenError!"}, {15, "Press Space !!"}}, Bell::kYes);
+        MarkForRecalculation(p);
+        return;
+    }
+    ScreenBlockStart block;
+    if (!ReadImageHeader(p, *file, block)) {
+        ShowPanelMessage(p, {{14, "No Image File!!"}, {15, "Press Space !!"}}, Bell::kYes);
+        file->Close();
+        MarkForRecalculation(p);
+        return;
+    }
+    if (!LoadImageBody(p, *file, block)) return;
+    ReturnToPanel(p);
+    SoundBell(p);
+}
+
+}  // namespace
+
+void ShellEscape(Program& p) {
+    BeginShellPanel(p, "  DOS ENTER");
+    if (!WriteSnapshot(p)) return;
+
+    p.screen().ClearWholeScreen();
+    p.platform.SetVideoMode(VideoMode::Previous);
+    RunUserShell(p);
+    if (!p.platform.SetVideoMode(VideoMode::Graphics640x480x16)) {
+        // The snapshot stays on disk for a later start to load.
+        ReportNoGraphics(p);
+        p.platform.ExitProgram(0);
+    }
+    ReadVideoConfig(p);
+    p.screen().ClearWholeScreen();
+    ReadSnapshot(p);
+}
 
 }  // namespace orvane

@@ -173,7 +173,7 @@ bool CopyParkedRows(Program& p, ReplacingFile& target) {
     if (spill) {
         complete = ReadParkedRows(p, *spill, &target);
         spill->Close();
-        p.platform.Delete(path);
+        if (!complete) p.platform.Delete(path);
     }
     if (!complete) {
         ReportSpillUnreadable(p, true);
@@ -183,6 +183,14 @@ bool CopyParkedRows(Program& p, ReplacingFile& target) {
         return false;
     }
     p.RowBuffer.reset();
+    // The spill file holds the only other copy of the rows, so it goes only once the target is
+    // complete under its name; a target that meets a full disk leaves the rows to come back.
+    if (!target.Commit()) {
+        ShowPanelMessage(p, {{14, " Write Error!    "}, {15, "Press Space !!   "}}, Bell::kYes);
+        RestoreIterBuffer(p, nullptr);
+        return false;
+    }
+    p.platform.Delete(path);
     return true;
 }
 

@@ -42,10 +42,13 @@ std::optional<Block> AllocateScreenSave(Program& p);
 bool RestoreIterBuffer(Program& p, ReplacingFile* target);
 
 // For an operation that needs the rows in a file but not in memory: allocates the row buffer
-// alone, copies the parked rows to `target`, deletes the spill file and releases the row buffer;
-// the iteration buffer stays absent. True when all rows were copied; `target` is then still
-// open for the caller to commit. False as for RestoreIterBuffer (quit panel, `target`
-// abandoned, buffers absent, both flags set).
+// alone, copies the parked rows to `target`, releases the row buffer and commits `target`; only
+// then is the spill file deleted. The iteration buffer stays absent. True when `target` is
+// complete under its name. False when the rows could not be read, as for RestoreIterBuffer
+// (quit panel, `target` abandoned, buffers absent, both flags set); or when `target` could not
+// be completed (a write failed, a full disk): the panel says " Write Error!", a key is read, an
+// older file of its name stays, and the rows come back from the spill file as RestoreIterBuffer
+// without a target brings them.
 bool CopyParkedRows(Program& p, ReplacingFile& target);
 
 }  // namespace orvane
