@@ -4,9 +4,9 @@
 // typed then. The two codes of an extended key are typed together.
 #include "platform/headless/headless_platform.h"
 
-#include <unistd.h>
-
 #include <cstdio>
+
+#include "platform/terminal.h"
 
 namespace orvane {
 
@@ -63,9 +63,7 @@ void HeadlessPlatform::Bell() {
 }
 
 void HeadlessPlatform::ConsoleWaitKey() {
-    char c;
-    // End of input counts as a key.
-    [[maybe_unused]] ssize_t n = ::read(STDIN_FILENO, &c, 1);
+    ReadTerminalKey();  // the end of input counts as a key
 }
 
 LocalTime HeadlessPlatform::Now() { return fixed_time_ ? *fixed_time_ : Platform::Now(); }

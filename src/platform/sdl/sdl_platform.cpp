@@ -12,7 +12,7 @@
 #include "platform/sdl/sdl_beep.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_window.h"
-#include "platform/sdl/terminal.h"
+#include "platform/terminal.h"
 
 namespace orvane {
 

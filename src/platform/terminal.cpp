@@ -1,5 +1,5 @@
 // Single-key reads from the terminal; the terminal's settings are restored before returning.
-#include "platform/sdl/terminal.h"
+#include "platform/terminal.h"
 
 #include <termios.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-// The terminal the program was started from, as the console of the window backend: one key read
+// The terminal the program was started from, as the console of both backends: one key read
 // without waiting for a whole line.
 #pragma once
 
