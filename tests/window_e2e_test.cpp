@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
 #include <sstream>
 
 #include "platform/palette.h"
@@ -63,13 +66,20 @@ void PrintTo(const WindowCase& c, std::ostream* os) {
 // Everything one interactive run needs: its own X server, directory and process.
 class WindowRun {
   public:
-    WindowRun()
-        : env_{"DISPLAY=" + xvfb_.display(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
-               "SDL_AUDIODRIVER=dummy", "HOME=" + dir_.path(),
-               "XDG_DATA_HOME=" + dir_.path() + "/data",
-               // LeakSanitizer reports leaks inside the X and GL libraries.
-               "ASAN_OPTIONS=detect_leaks=0"},
+    explicit WindowRun(const std::vector<std::string>& extra_env = {})
+        : env_(Environment(xvfb_.display(), dir_, extra_env)),
           orvane_(ORVANE_BINARY, {}, env_, dir_ / "out.txt", dir_ / "err.txt", dir_.path()) {}
+
+    static std::vector<std::string> Environment(const std::string& display, const TempDir& dir,
+                                                const std::vector<std::string>& extra) {
+        std::vector<std::string> env = {
+            "DISPLAY=" + display, "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy",
+            "HOME=" + dir.path(), "XDG_DATA_HOME=" + dir.path() + "/data",
+            // LeakSanitizer reports leaks inside the X and GL libraries.
+            "ASAN_OPTIONS=detect_leaks=0"};
+        env.insert(env.end(), extra.begin(), extra.end());
+        return env;
+    }
 
     // Finds the window and gives it the keyboard; false (with a message) when it never came.
     ::testing::AssertionResult Start() {
@@ -191,6 +201,35 @@ TEST(WindowEnds, QuitKeysEndTheProgramWithZero) {
     std::optional<int> code = run.orvane().WaitExit(20s);
     ASSERT_TRUE(code) << "still running after Q Q";
     EXPECT_EQ(*code, 0) << run.Errors();
+}
+
+TEST(WindowShell, WindowLeavesWhileTheShellRunsAndComesBackWithThePicture) {
+    TempDir scripts;
+    const std::string shell = scripts / "shell.sh", seen = scripts / "seen.txt";
+    // The shell notes which Orvane windows exist while it runs, then ends at once.
+    std::ofstream(shell) << "#!/bin/sh\nxdotool search --name '^Orvane$' > " << seen
+                         << " 2>/dev/null\necho shell-ran >> " << seen << "\nexit 0\n";
+    ASSERT_EQ(std::system(("chmod +x " + shell).c_str()), 0);
+    HeadlessResult expected = RunHeadless("mdd", {}, "", {"SHELL=" + shell});
+    ASSERT_EQ(expected.process.exit_code, 0) << expected.process.err;
+
+    WindowRun run({"SHELL=" + shell});
+    ASSERT_TRUE(run.Start());
+    ASSERT_TRUE(run.Settled());
+    for (const char* step : {"m", "d"}) {
+        ASSERT_TRUE(run.Type(step));
+        ASSERT_TRUE(run.Settled()) << step;
+    }
+    ASSERT_TRUE(run.Type("d"));
+    for (int i = 0; i < 200 && ReadFileText(seen).find("shell-ran") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_EQ(ReadFileText(seen), "shell-ran\n") << "an Orvane window existed during the shell";
+    ASSERT_TRUE(run.Start()) << "the window did not come back";  // a new window: find it again
+    std::optional<Capture> shown = run.Settled();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(CompareScaled(*shown, HeadlessPicture(expected)), "");
+    EXPECT_EQ(run.BellsRung(), expected.state["bells"]);
 }
 
 TEST(WindowNoDisplay, ConsoleMessageThenExitZero) {
