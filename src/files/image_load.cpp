@@ -9,30 +9,12 @@
 #include "core/panel_frame.h"
 #include "files/dos_path.h"
 #include "files/file_dialog.h"
+#include "files/image_dialogue.h"
 #include "files/panel_message.h"
-#include "ui/credits.h"
 
 namespace orvane {
 
 namespace {
-
-void DrawLoadDialogue(Program& p) {
-    BeginPanel(p);
-    p.screen().SetTextColor(p.params.mark_colour);
-    WritePanelTexts(p, {{0, "  IMAGE LOAD"},
-                        {2, " Load Orvane"},
-                        {3, " Image File"},
-                        {4, " Type File"},
-                        {5, " Name Below,"},
-                        {6, " Tot Max 16"},
-                        {7, " Characters:"},
-                        {19, "  To Resume"},
-                        {20, " Press Return"},
-                        {21, " Without Any"},
-                        {22, " Typing!!!!!"}});
-    DrawCreditBlock(p);
-    p.screen().SetTextColor(p.params.text_colour);
-}
 
 void ReportNotAnImageFile(Program& p) {
     ShowPanelMessage(p, {{14, "No Image File!!"}, {15, "Press Space !!"}}, Bell::kYes);
@@ -116,7 +98,7 @@ bool LoadImageBody(Program& p, File& file, ScreenBlockStart block) {
 }
 
 void LoadImageFile(Program& p) {
-    DrawLoadDialogue(p);
+    DrawImageDialogue(p, "  IMAGE LOAD", " Load Orvane");
     const std::string name = FileNameEntry(p, 8);
     if (name.empty()) return;
     WritePanelTexts(p, {{10, " Now Loading"},

@@ -10,40 +10,22 @@
 #include "core/panel_frame.h"
 #include "files/dos_path.h"
 #include "files/file_dialog.h"
+#include "files/image_dialogue.h"
 #include "files/image_capture.h"
 #include "files/image_file.h"
 #include "files/panel_message.h"
 #include "files/replacing_file.h"
 #include "files/spill_file.h"
-#include "ui/credits.h"
 
 namespace orvane {
 
 namespace {
 
-void DrawSaveDialogue(Program& p) {
-    BeginPanel(p);
-    p.screen().SetTextColor(p.params.mark_colour);
-    WritePanelTexts(p, {{0, "  IMAGE SAVE"},
-                        {2, " Save Orvane"},
-                        {3, " Image File"},
-                        {4, " Type File"},
-                        {5, " Name Below,"},
-                        {6, " Tot Max 16"},
-                        {7, " Characters:"},
-                        {19, "  To Resume"},
-                        {20, " Press Return"},
-                        {21, " Without Any"},
-                        {22, " Typing!!!!!"}});
-    DrawCreditBlock(p);
-    p.screen().SetTextColor(p.params.text_colour);
-}
-
 // The name to save under, asked again until it is new or the user agrees to replace the file;
 // empty when the user cancelled.
 std::string AskForName(Program& p) {
     for (;;) {
-        DrawSaveDialogue(p);
+        DrawImageDialogue(p, "  IMAGE SAVE", " Save Orvane");
         std::string name = FileNameEntry(p, 8);
         if (name.empty()) return name;
         if (!DosFileExists(p.platform, name) || ConfirmOverwrite(p)) return name;
