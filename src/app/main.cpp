@@ -53,6 +53,7 @@ int main(int argc, char** argv) {
     }
     HeadlessPlatform platform(options.keys, options.faults, options.clock);
     Program program(platform);
+    program.calc_threads = options.threads;
     const int code = RunGuarded(program);
     if (!WriteDumps(options, program)) return 2;
     return code;
