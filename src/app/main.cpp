@@ -38,6 +38,17 @@ static bool WriteDumps(const Options& o, const Program& program) {
     return ok;
 }
 
+// The --picture of a benchmark run, set as the start-up finds the defaults: the window's corners
+// follow from the upper-left one and the side, the rest is derived at start-up.
+static void SetPicture(const Options::Picture& picture, Params& a) {
+    a.SET = static_cast<std::int16_t>(picture.set);
+    a.CALC = static_cast<std::int16_t>(picture.calc);
+    a.ULCX = picture.ulcx, a.ULCY = picture.ulcy, a.SQSW = picture.sqsw;
+    a.LRCX = a.ULCX + a.SQSW, a.LRCY = a.ULCY - a.SQSW;
+    a.PIXS = static_cast<std::int16_t>(picture.pixs);
+    a.ITER = static_cast<std::uint8_t>(picture.iter);
+}
+
 int main(int argc, char** argv) {
     Options options;
     try {
@@ -54,6 +65,7 @@ int main(int argc, char** argv) {
     HeadlessPlatform platform(options.keys, options.faults, options.clock);
     Program program(platform);
     program.calc_threads = options.threads;
+    if (options.picture) SetPicture(*options.picture, program.params);
     const int code = RunGuarded(program);
     if (!WriteDumps(options, program)) return 2;
     return code;

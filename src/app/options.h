@@ -19,6 +19,13 @@ struct Options {
     FaultPlan faults;
     std::optional<LocalTime> clock;
     int threads = 0;  // 0: every core
+    // Benchmarks only, not for users: the picture to start with instead of the defaults.
+    struct Picture {
+        int set = 0, calc = 0;
+        float ulcx = -2.0f, ulcy = 2.0f, sqsw = 4.0f;
+        int pixs = 120, iter = 150;
+    };
+    std::optional<Picture> picture;
 };
 
 struct OptionsError : std::runtime_error {

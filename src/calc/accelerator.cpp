@@ -80,11 +80,14 @@ void CalcAccelerator::ComputeRow(int i) {
 }
 
 bool CalcAccelerator::Begin(const JobKey& start) {
-    if (have_job_ && start == stopped_at_) return true;
+    if (resumable_ && start == stopped_at_) {
+        resumable_ = false;
+        return true;
+    }
     std::unique_lock<std::mutex> lock(mutex_);
     next_row_.store(rows_);  // the old job's rows not yet taken are left
     done_.wait(lock, [&] { return busy_ == 0; });
-    have_job_ = false;
+    resumable_ = false;
     rows_ = 0;
     const int pixs = start.pixs;
     const float infl = Real(start.infl);
@@ -127,8 +130,6 @@ bool CalcAccelerator::Begin(const JobKey& start) {
     base_.conx = Real(start.conx), base_.cony = Real(start.cony);
     base_.conx_fix = ToFixed(base_.conx), base_.cony_fix = ToFixed(base_.cony);
     key_ = start;
-    stopped_at_ = start;
-    have_job_ = true;
     next_row_.store(0);
     ++generation_;
     lock.unlock();

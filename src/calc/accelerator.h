@@ -54,7 +54,10 @@ class CalcAccelerator {
     // start column's); waits for the row, or computes it when no thread has taken it yet.
     const std::uint8_t* Row(int i);
     // The scan stopped: `at` is the resume position the next call will bring.
-    void Stopped(const JobKey& at) { stopped_at_ = at; }
+    void Stopped(const JobKey& at) {
+        stopped_at_ = at;
+        resumable_ = true;
+    }
 
     // The position the current job starts from.
     const JobKey& job() const { return key_; }
@@ -72,7 +75,7 @@ class CalcAccelerator {
     // The job; written by the main thread only while no worker is in it.
     JobKey key_{};
     JobKey stopped_at_{};
-    bool have_job_ = false;
+    bool resumable_ = false;  // the scan stopped on a key at stopped_at_
     int rows_ = 0;
     std::vector<int> row_offset_;       // rows_ + 1 offsets into counts_
     std::vector<float> first_xs_, xs_;  // x of the first row's samples, of every other row's
