@@ -173,29 +173,29 @@ void PrintTable(const std::map<std::string, Result>& results) {
     const std::string all_name = std::to_string(all) + " threads";
     std::printf("\nProduction engines against the straightforward ones (%s inner loops):\n",
                 WidthName(BestWidth()));
-    std::printf("%-3s %-16s %12s | %12s %7s | %12s %7s | %10s %10s\n", "", "engine",
-                "base Git/s", "1 thr Git/s", "ratio", (std::to_string(all) + " thr Git/s").c_str(),
-                "ratio", "base Ms/s", "all Ms/s");
+    std::printf("%-3s %-16s %12s | %12s %7s | %12s %7s | %10s %10s\n", "", "engine", "base Git/s",
+                "1 thr Git/s", "ratio", (std::to_string(all) + " thr Git/s").c_str(), "ratio",
+                "base Ms/s", "all Ms/s");
     for (const Case& c : kCases) {
         const Result& base = results.at(Name(c, "baseline"));
         const Result& one = results.at(Name(c, "1 thread"));
         const Result& every = results.at(Name(c, all_name.c_str()));
-        std::printf("%-3s %-16s %12.3f | %12.3f %6.1fx | %12.3f %6.1fx | %10.2f %10.2f\n",
-                    c.w.name, c.e.name, base.iterations_per_s / 1e9, one.iterations_per_s / 1e9,
+        std::printf("%-3s %-16s %12.3f | %12.3f %6.1fx | %12.3f %6.1fx | %10.2f %10.2f\n", c.w.name,
+                    c.e.name, base.iterations_per_s / 1e9, one.iterations_per_s / 1e9,
                     one.iterations_per_s / base.iterations_per_s, every.iterations_per_s / 1e9,
                     every.iterations_per_s / base.iterations_per_s, base.samples_per_s / 1e6,
                     every.samples_per_s / 1e6);
     }
-    std::printf("\nEnd to end: orvane --headless --picture ..., start to exit, best of 7, "
-                "against the engine alone on %d threads:\n",
-                all);
+    std::printf(
+        "\nEnd to end: orvane --headless --picture ..., start to exit, best of 7, "
+        "against the engine alone on %d threads:\n",
+        all);
     for (const Case& c : kCases) {
         if (c.w.name != kW1.name && c.w.name != kW2.name) continue;
         char picture[128];
-        std::snprintf(picture, sizeof picture, "%d,%d,%g,%g,%g,%d,%d", c.e.set, c.e.calc,
-                      c.w.ulcx, c.w.ulcy, c.w.sqsw, c.w.pixs, c.w.iter);
-        const double e2e =
-            ProcessSeconds({ORVANE_BINARY, "--headless", "--picture", picture}, 7);
+        std::snprintf(picture, sizeof picture, "%d,%d,%g,%g,%g,%d,%d", c.e.set, c.e.calc, c.w.ulcx,
+                      c.w.ulcy, c.w.sqsw, c.w.pixs, c.w.iter);
+        const double e2e = ProcessSeconds({ORVANE_BINARY, "--headless", "--picture", picture}, 7);
         const double engine = results.at(Name(c, all_name.c_str())).seconds;
         std::printf("%-3s %-16s end to end %8.2f ms, engine %8.2f ms, ratio %5.2f\n", c.w.name,
                     c.e.name, e2e * 1e3, engine * 1e3, e2e / engine);

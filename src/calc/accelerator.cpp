@@ -138,11 +138,14 @@ bool CalcAccelerator::Begin(const JobKey& start) {
 }
 
 const std::uint8_t* CalcAccelerator::Row(int i) {
-    if (ready_[i].load(std::memory_order_acquire) == 0) {
-        int unclaimed = i;
-        if (next_row_.compare_exchange_strong(unclaimed, i + 1)) {
-            ComputeRow(i);  // no thread has taken it yet: the main thread computes it
-            ready_[i].store(1, std::memory_order_relaxed);
+    while (ready_[i].load(std::memory_order_acquire) == 0) {
+        int unclaimed = next_row_.load();
+        if (unclaimed <= i) {
+            // No thread has taken it (or an earlier row) yet: the main thread computes it.
+            if (next_row_.compare_exchange_strong(unclaimed, unclaimed + 1)) {
+                ComputeRow(unclaimed);
+                ready_[unclaimed].store(1, std::memory_order_release);
+            }
         } else {
             std::unique_lock<std::mutex> lock(mutex_);
             done_.wait(lock, [&] { return ready_[i].load(std::memory_order_acquire) != 0; });

@@ -53,6 +53,8 @@ class CalcAccelerator {
     // Counts of row `i` of the current job (0 = the row it starts in, whose first count is the
     // start column's); waits for the row, or computes it when no thread has taken it yet.
     const std::uint8_t* Row(int i);
+    // A call went without the staging area: nothing of the job is resumable.
+    void Forget() { resumable_ = false; }
     // The scan stopped: `at` is the resume position the next call will bring.
     void Stopped(const JobKey& at) {
         stopped_at_ = at;

@@ -39,10 +39,12 @@ CalcAccelerator* Accelerator(Program& p) {
 
 template <class Kernel>
 void ProductionScan(Program& p, EngineKind kind) {
-    CalcAccelerator* acc = Staged(p) ? Accelerator(p) : nullptr;
-    if (acc != nullptr && acc->Begin(JobAt(p, kind))) {
+    const bool staged = Staged(p);
+    CalcAccelerator* acc = staged ? Accelerator(p) : p.accelerator.get();
+    if (staged && acc != nullptr && acc->Begin(JobAt(p, kind))) {
         StagedScan<Kernel>(p, *acc, kind);
     } else {
+        if (acc != nullptr) acc->Forget();
         Scan<Kernel>(p);
     }
 }
