@@ -2,11 +2,12 @@
 JOBS ?= $(shell nproc)
 BUILD := build/release
 ASAN := build/asan
+TSAN := build/tsan
 FUZZ := build/fuzz
 FUZZ_TIME ?= 300
 CTEST_FLAGS ?= --output-on-failure -j $(JOBS)
 
-.PHONY: run test bench fuzz fuzz-smoke build build-asan build-fuzz deps deps-test clean
+.PHONY: run test tsan bench fuzz fuzz-smoke build build-asan build-fuzz deps deps-test clean
 
 deps:
 	./scripts/install-deps
@@ -19,6 +20,9 @@ $(BUILD)/CMakeCache.txt:
 
 $(ASAN)/CMakeCache.txt:
 	cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON
+
+$(TSAN)/CMakeCache.txt:
+	cmake -S . -B $(TSAN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_TSAN=ON
 
 build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
@@ -42,10 +46,17 @@ test: deps-test
 	$(MAKE) fuzz-smoke
 	cd $(BUILD) && ctest $(CTEST_FLAGS)
 	cd $(ASAN) && ctest $(CTEST_FLAGS)
+	$(MAKE) tsan
+
+# The engines' worker threads under ThreadSanitizer: the engine tests, in process and end to end.
+tsan: deps-test $(TSAN)/CMakeCache.txt
+	cmake --build $(TSAN) -j $(JOBS)
+	cd $(TSAN) && ctest $(CTEST_FLAGS) -R '^(Engines|EnginesScreen|EnginesE2E|RowCounts|AcceleratedEngines)'
 
 bench: deps-test
 	$(MAKE) build
 	cmake --build $(BUILD) --target benchmarks -j $(JOBS)
+	@uptime
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b; done
 
 # Fuzzes the image-file reader for FUZZ_TIME seconds, keeping what it finds in build/fuzz/corpus.

@@ -1,12 +1,27 @@
-// The four engines on whole pictures, from the first sample to the bell, drawing included:
-// the default picture, and the largest size and iteration limit (PIXS 650, ITER 254) on three
-// windows: W1 the whole default window, W2 a window mostly inside the Mandelbrot set, W3 the
-// default window with the default Julia constant. Reports samples and iterations per second;
-// an iteration is one step of z, so a picture's iterations are the sum of its counts.
+// The engines on whole pictures, from the first sample to the bell, drawing included, in one
+// run: the straightforward engines (the baseline, one sample at a time) against the production
+// engines on one thread and on every core, on
+//   W1 the default window at PIXS 650, ITER 254;
+//   W2 a window mostly inside the Mandelbrot set (ULCX -0.75, ULCY 0.25, SQSW 0.5), same size;
+//   W3 the default window with the Julia engines' default constant, same size;
+//   W4 the defaults (PIXS 120, ITER 150).
+// An iteration is one step of z, so a picture's iterations are the sum of its counts. After the
+// benchmarks a table gives the ratios to the baseline, and the end-to-end time of the binary on
+// W1 and W2 (`orvane --headless --picture ...`, process start to exit) against the engine time.
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
 #include <numeric>
+#include <string>
+#include <thread>
+#include <vector>
 
+#include "calc/accelerator.h"
 #include "calc/engines.h"
 #include "core/buffers.h"
 #include "core/derive.h"
@@ -14,26 +29,46 @@
 #include "core/panel_frame.h"
 #include "null_platform.h"
 
+extern char** environ;
+
 namespace orvane::bench {
 namespace {
 
 struct Window {
+    const char* name;
     float ulcx, ulcy, sqsw;
     int pixs, iter;
 };
 
-constexpr Window kDefault{-2.0f, 2.0f, 4.0f, 120, 150};
-constexpr Window kW1{-2.0f, 2.0f, 4.0f, 650, 254};
-constexpr Window kW2{-0.75f, 0.25f, 0.5f, 650, 254};
-constexpr Window kW3 = kW1;  // with the Julia engines' default constant
+constexpr Window kW1{"W1", -2.0f, 2.0f, 4.0f, 650, 254};
+constexpr Window kW2{"W2", -0.75f, 0.25f, 0.5f, 650, 254};
+constexpr Window kW3{"W3", -2.0f, 2.0f, 4.0f, 650, 254};
+constexpr Window kW4{"W4", -2.0f, 2.0f, 4.0f, 120, 150};
 
 using Engine = void (*)(Program&);
 
-void BM_Engine(benchmark::State& state, Engine engine, Window w) {
+struct EngineChoice {
+    const char* name;
+    int set, calc;
+    Engine straight, production;
+};
+
+constexpr EngineChoice kMandelbrotFixed{"MandelbrotFixed", 0, 0, StraightMandelbrotFixed,
+                                        CalcMandelbrotFixed};
+constexpr EngineChoice kMandelbrotFloat{"MandelbrotFloat", 0, 1, StraightMandelbrotFloat,
+                                        CalcMandelbrotFloat};
+constexpr EngineChoice kJuliaFixed{"JuliaFixed", 1, 0, StraightJuliaFixed, CalcJuliaFixed};
+constexpr EngineChoice kJuliaFloat{"JuliaFloat", 1, 1, StraightJuliaFloat, CalcJuliaFloat};
+
+// threads: 0 for the baseline, else the production engine's thread count.
+void BM_Engine(benchmark::State& state, EngineChoice e, Window w, int threads) {
     NullPlatform platform;
     Program p(platform);
     StartUp(p);
+    p.calc_threads = threads;
     Params& a = p.params;
+    a.SET = static_cast<std::int16_t>(e.set);
+    a.CALC = static_cast<std::int16_t>(e.calc);
     a.ULCX = w.ulcx, a.ULCY = w.ulcy, a.SQSW = w.sqsw;
     a.PIXS = static_cast<std::int16_t>(w.pixs);
     a.ITER = static_cast<std::uint8_t>(w.iter);
@@ -46,12 +81,17 @@ void BM_Engine(benchmark::State& state, Engine engine, Window w) {
     }
     SetImageArea(p);
     CalcState& c = p.calc;
-    for (auto _ : state) {
+    const Engine engine = threads == 0 ? e.straight : e.production;
+    auto picture = [&] {
         // The start state of a new image, as EnsureBuffers leaves it.
         c.resume_row = 1, c.resume_col = 1;
         c.resume_x = a.ULCX, c.resume_y = a.ULCY;
         c.resume_index = 0, c.pixel_count = 0, c.calc_done = 0;
         engine(p);
+    };
+    picture();  // starts the worker threads outside the timing
+    for (auto _ : state) {
+        picture();
         benchmark::DoNotOptimize(p.IterBuffer->data());
     }
     const double iterations = std::accumulate(p.IterBuffer->begin(), p.IterBuffer->end(), 0.0);
@@ -59,20 +99,128 @@ void BM_Engine(benchmark::State& state, Engine engine, Window w) {
                                                      benchmark::Counter::kIsIterationInvariantRate);
     state.counters["iterations/s"] =
         benchmark::Counter(iterations, benchmark::Counter::kIsIterationInvariantRate);
+    if (p.accelerator) state.SetLabel(WidthName(p.accelerator->width()));
 }
 
-BENCHMARK_CAPTURE(BM_Engine, MandelbrotFixed / default, CalcMandelbrotFixed, kDefault);
-BENCHMARK_CAPTURE(BM_Engine, MandelbrotFixed / W1, CalcMandelbrotFixed, kW1);
-BENCHMARK_CAPTURE(BM_Engine, MandelbrotFixed / W2, CalcMandelbrotFixed, kW2);
-BENCHMARK_CAPTURE(BM_Engine, MandelbrotFloat / default, CalcMandelbrotFloat, kDefault);
-BENCHMARK_CAPTURE(BM_Engine, MandelbrotFloat / W1, CalcMandelbrotFloat, kW1);
-BENCHMARK_CAPTURE(BM_Engine, MandelbrotFloat / W2, CalcMandelbrotFloat, kW2);
-BENCHMARK_CAPTURE(BM_Engine, JuliaFixed / default, CalcJuliaFixed, kDefault);
-BENCHMARK_CAPTURE(BM_Engine, JuliaFixed / W3, CalcJuliaFixed, kW3);
-BENCHMARK_CAPTURE(BM_Engine, JuliaFloat / default, CalcJuliaFloat, kDefault);
-BENCHMARK_CAPTURE(BM_Engine, JuliaFloat / W3, CalcJuliaFloat, kW3);
+int AllThreads() {
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+struct Case {
+    Window w;
+    EngineChoice e;
+};
+const Case kCases[] = {
+    {kW1, kMandelbrotFixed}, {kW1, kMandelbrotFloat}, {kW2, kMandelbrotFixed},
+    {kW2, kMandelbrotFloat}, {kW3, kJuliaFixed},      {kW3, kJuliaFloat},
+    {kW4, kMandelbrotFixed}, {kW4, kMandelbrotFloat}, {kW4, kJuliaFixed},
+    {kW4, kJuliaFloat},
+};
+
+std::string Name(const Case& c, const char* variant) {
+    return std::string(c.w.name) + "/" + c.e.name + "/" + variant;
+}
+
+struct Result {
+    double iterations_per_s = 0, samples_per_s = 0, seconds = 0;
+};
+
+// Keeps every run's figures for the table at the end.
+class TableReporter : public benchmark::ConsoleReporter {
+  public:
+    std::map<std::string, Result> results;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            Result r;
+            auto counter = [&](const char* name) {
+                auto it = run.counters.find(name);
+                return it == run.counters.end() ? 0.0 : static_cast<double>(it->second.value);
+            };
+            r.iterations_per_s = counter("iterations/s");
+            r.samples_per_s = counter("samples/s");
+            r.seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            std::string name = run.benchmark_name();
+            name = name.substr(name.find('/') + 1);  // drop "Engine/"
+            name = name.substr(0, name.find("/real_time"));
+            results[name] = r;
+        }
+    }
+};
+
+// Seconds from the start of `args` to its exit; the best of `runs`.
+double ProcessSeconds(const std::vector<std::string>& args, int runs) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    double best = 1e9;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        pid_t pid = 0;
+        if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+        int status = 0;
+        waitpid(pid, &status, 0);
+        const double s =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+        best = std::min(best, s);
+    }
+    return best;
+}
+
+void PrintTable(const std::map<std::string, Result>& results) {
+    const int all = AllThreads();
+    const std::string all_name = std::to_string(all) + " threads";
+    std::printf("\nProduction engines against the straightforward ones (%s inner loops):\n",
+                WidthName(BestWidth()));
+    std::printf("%-3s %-16s %12s | %12s %7s | %12s %7s | %10s %10s\n", "", "engine", "base Git/s",
+                "1 thr Git/s", "ratio", (std::to_string(all) + " thr Git/s").c_str(), "ratio",
+                "base Ms/s", "all Ms/s");
+    for (const Case& c : kCases) {
+        const Result& base = results.at(Name(c, "baseline"));
+        const Result& one = results.at(Name(c, "1 thread"));
+        const Result& every = results.at(Name(c, all_name.c_str()));
+        std::printf("%-3s %-16s %12.3f | %12.3f %6.1fx | %12.3f %6.1fx | %10.2f %10.2f\n", c.w.name,
+                    c.e.name, base.iterations_per_s / 1e9, one.iterations_per_s / 1e9,
+                    one.iterations_per_s / base.iterations_per_s, every.iterations_per_s / 1e9,
+                    every.iterations_per_s / base.iterations_per_s, base.samples_per_s / 1e6,
+                    every.samples_per_s / 1e6);
+    }
+    std::printf(
+        "\nEnd to end: orvane --headless --picture ..., start to exit, best of 7, "
+        "against the engine alone on %d threads:\n",
+        all);
+    for (const Case& c : kCases) {
+        if (c.w.name != kW1.name && c.w.name != kW2.name) continue;
+        char picture[128];
+        std::snprintf(picture, sizeof picture, "%d,%d,%g,%g,%g,%d,%d", c.e.set, c.e.calc, c.w.ulcx,
+                      c.w.ulcy, c.w.sqsw, c.w.pixs, c.w.iter);
+        const double e2e = ProcessSeconds({ORVANE_BINARY, "--headless", "--picture", picture}, 7);
+        const double engine = results.at(Name(c, all_name.c_str())).seconds;
+        std::printf("%-3s %-16s end to end %8.2f ms, engine %8.2f ms, ratio %5.2f\n", c.w.name,
+                    c.e.name, e2e * 1e3, engine * 1e3, e2e / engine);
+    }
+}
 
 }  // namespace
 }  // namespace orvane::bench
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    using namespace orvane::bench;
+    const int all = AllThreads();
+    const std::string all_name = std::to_string(all) + " threads";
+    for (const Case& c : kCases) {
+        for (auto [variant, threads] :
+             {std::pair<std::string, int>{"baseline", 0}, {"1 thread", 1}, {all_name, all}}) {
+            benchmark::RegisterBenchmark(("Engine/" + Name(c, variant.c_str())).c_str(), BM_Engine,
+                                         c.e, c.w, threads)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    TableReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (reporter.results.size() == std::size(kCases) * 3) PrintTable(reporter.results);
+    benchmark::Shutdown();
+}

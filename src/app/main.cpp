@@ -30,12 +30,25 @@ static bool WriteDumps(const Options& o, const Program& program) {
             ok = false;
         }
     };
-    if (!o.screenshot.empty()) check(WriteScreenshotPng(program.platform.screen(), o.screenshot, error));
+    if (!o.screenshot.empty())
+        check(WriteScreenshotPng(program.platform.screen(), o.screenshot, error));
     if (!o.text.empty()) check(WriteTextDump(program.platform.screen(), o.text, error));
-    if (!o.text_colours.empty()) check(WriteTextColoursDump(program.platform.screen(), o.text_colours, error));
+    if (!o.text_colours.empty())
+        check(WriteTextColoursDump(program.platform.screen(), o.text_colours, error));
     if (!o.state.empty()) check(WriteStateJson(program, o.state, error));
     if (!o.iter.empty()) check(WriteIterDump(program, o.iter, error));
     return ok;
+}
+
+// The --picture of a benchmark run, set as the start-up finds the defaults: the window's corners
+// follow from the upper-left one and the side, the rest is derived at start-up.
+static void SetPicture(const Options::Picture& picture, Params& a) {
+    a.SET = static_cast<std::int16_t>(picture.set);
+    a.CALC = static_cast<std::int16_t>(picture.calc);
+    a.ULCX = picture.ulcx, a.ULCY = picture.ulcy, a.SQSW = picture.sqsw;
+    a.LRCX = a.ULCX + a.SQSW, a.LRCY = a.ULCY - a.SQSW;
+    a.PIXS = static_cast<std::int16_t>(picture.pixs);
+    a.ITER = static_cast<std::uint8_t>(picture.iter);
 }
 
 int main(int argc, char** argv) {
@@ -54,6 +67,8 @@ int main(int argc, char** argv) {
     HeadlessPlatform platform(options.keys, options.faults, options.clock);
     if (options.fail_graphics_from > 0) platform.FailGraphicsFrom(options.fail_graphics_from);
     Program program(platform);
+    program.calc_threads = options.threads;
+    if (options.picture) SetPicture(*options.picture, program.params);
     const int code = RunGuarded(program);
     if (!WriteDumps(options, program)) return 2;
     return code;

@@ -51,6 +51,20 @@ std::string ReadScriptFile(const std::string& path) {
     return ss.str();
 }
 
+// "SET,CALC,ULCX,ULCY,SQSW,PIXS,ITER", within the ranges alter mode keeps.
+Options::Picture ParsePicture(const std::string& text) {
+    Options::Picture p;
+    char tail = 0;
+    if (std::sscanf(text.c_str(), "%d,%d,%f,%f,%f,%d,%d%c", &p.set, &p.calc, &p.ulcx, &p.ulcy,
+                    &p.sqsw, &p.pixs, &p.iter, &tail) != 7 ||
+        (p.set != 0 && p.set != 1) || (p.calc != 0 && p.calc != 1) || !(p.sqsw > 0.0f) ||
+        p.pixs < 20 || p.pixs > 650 || p.iter < 30 || p.iter > 254) {
+        throw OptionsError("bad value for --picture: '" + text +
+                           "' (want SET,CALC,ULCX,ULCY,SQSW,PIXS,ITER)");
+    }
+    return p;
+}
+
 }  // namespace
 
 Options ParseOptions(const std::vector<std::string>& args) {
@@ -92,6 +106,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
             o.fail_graphics_from = static_cast<int>(std::min(ParseLong(value(), a, 1), 1L << 30));
         } else if (a == "--threads") {
             o.threads = static_cast<int>(ParseLong(value(), a, 1));
+        } else if (a == "--picture") {
+            o.picture = ParsePicture(value());
         } else {
             throw OptionsError("unknown option '" + a + "' (see README: orvane [--headless ...])");
         }

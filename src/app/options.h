@@ -22,6 +22,13 @@ struct Options {
     // Headless: from this graphics-mode set on (1 start-up, 2 the return from the shell) it
     // fails; 0 never.
     int fail_graphics_from = 0;
+    // Benchmarks only, not for users: the picture to start with instead of the defaults.
+    struct Picture {
+        int set = 0, calc = 0;
+        float ulcx = -2.0f, ulcy = 2.0f, sqsw = 4.0f;
+        int pixs = 120, iter = 150;
+    };
+    std::optional<Picture> picture;
 };
 
 struct OptionsError : std::runtime_error {

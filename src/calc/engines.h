@@ -7,10 +7,19 @@
 
 namespace orvane {
 
+// The engines the program runs: the counts are computed ahead by every core in vector lanes,
+// bit for bit those of the straightforward engines, and committed in scan order.
 void CalcMandelbrotFloat(Program& p);
 void CalcMandelbrotFixed(Program& p);
 void CalcJuliaFloat(Program& p);
 void CalcJuliaFixed(Program& p);
+
+// The straightforward engines: one sample at a time on the calling thread. They define what the
+// engines above compute, for the tests and the benchmark baseline.
+void StraightMandelbrotFloat(Program& p);
+void StraightMandelbrotFixed(Program& p);
+void StraightJuliaFloat(Program& p);
+void StraightJuliaFixed(Program& p);
 
 // The engine that SET and CALC select; none for other values.
 void RunSelectedEngine(Program& p);

@@ -3,12 +3,18 @@
 // Every operation takes it by reference; a test builds a fresh program in one line.
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include "core/params.h"
 #include "platform/platform.h"
 
 namespace orvane {
+
+class CalcAccelerator;  // calc/accelerator.h
+struct CalcAcceleratorDeleter {
+    void operator()(CalcAccelerator* accelerator) const;
+};
 
 struct Program {
     explicit Program(Platform& platform) : platform(platform) {}
@@ -21,6 +27,10 @@ struct Program {
     std::optional<Block> IterBuffer;
     std::optional<Block> RowBuffer;
     std::int16_t leave_key_loop = 0;
+    // Threads that compute the engines' counts, the main thread included; 0 = every core.
+    int calc_threads = 0;
+    // The engines' worker threads and staging area, made by the first engine call.
+    std::unique_ptr<CalcAccelerator, CalcAcceleratorDeleter> accelerator;
 
     Screen& screen() { return platform.screen(); }
 };

@@ -1,0 +1,100 @@
+// The calculation ahead of the scan: a persistent pool of worker threads that computes the
+// counts of the rows still to come into a staging area, while the scan on the main thread
+// commits them strictly in scan order, one sample at a time, exactly as the straight scan does
+// (store, draw, poll). Threads are a computation detail here: they touch nothing of the program,
+// only the job that the main thread hands them and the staging area.
+//
+// A job is one stretch of the scan: from a resume position (its first row from that column on,
+// then whole rows down to the last) with everything the counts depend on. When the scan stops on
+// a key, the job remembers where it stopped; the next call continues it only when its resume
+// position and every input of the counts are those it left, and otherwise starts a new job, so
+// work computed ahead is kept exactly as long as it is still the straight scan's.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "calc/row_counts.h"
+
+namespace orvane {
+
+// Everything the counts of a job depend on, and a resume position. Reals are kept as their
+// bits, so that two keys are equal only when every computation from them is.
+struct JobKey {
+    EngineKind kind = EngineKind::MandelbrotFixed;
+    std::uint8_t iter = 0;
+    std::int16_t pixs = 0, comp = 0;
+    std::int32_t comp_fix = 0;
+    std::uint32_t ulcx = 0, infl = 0, conx = 0, cony = 0;
+    std::int16_t row = 0, col = 0;
+    std::uint32_t x = 0, y = 0;
+
+    bool operator==(const JobKey&) const = default;
+};
+
+class CalcAccelerator {
+  public:
+    // `threads` computing threads in all, the main thread included (0: every core);
+    // `width` the vector width of the inner loops.
+    CalcAccelerator(int threads, VectorWidth width);
+    ~CalcAccelerator();
+    CalcAccelerator(const CalcAccelerator&) = delete;
+    CalcAccelerator& operator=(const CalcAccelerator&) = delete;
+
+    // Makes `start` the current job: continues the current one when `start` is the position at
+    // which it stopped, with the same inputs, and otherwise drops it and starts over. Returns
+    // false when the staging area cannot be had; the caller then scans without it.
+    bool Begin(const JobKey& start);
+    // Counts of row `i` of the current job (0 = the row it starts in, whose first count is the
+    // start column's); waits for the row, or computes it when no thread has taken it yet.
+    const std::uint8_t* Row(int i);
+    // A call went without the staging area: nothing of the job is resumable.
+    void Forget() { resumable_ = false; }
+    // The scan stopped: `at` is the resume position the next call will bring.
+    void Stopped(const JobKey& at) {
+        stopped_at_ = at;
+        resumable_ = true;
+    }
+
+    // The position the current job starts from.
+    const JobKey& job() const { return key_; }
+    int threads() const { return static_cast<int>(workers_.size()) + 1; }
+    VectorWidth width() const { return width_; }
+
+  private:
+    void Work();
+    void ComputeRow(int i);
+
+    VectorWidth width_;
+    RowCounter counter_;
+    std::vector<std::thread> workers_;
+
+    // The job; written by the main thread only while no worker is in it.
+    JobKey key_{};
+    JobKey stopped_at_{};
+    bool resumable_ = false;  // the scan stopped on a key at stopped_at_
+    int rows_ = 0;
+    std::vector<int> row_offset_;       // rows_ + 1 offsets into counts_
+    std::vector<float> first_xs_, xs_;  // x of the first row's samples, of every other row's
+    std::vector<std::int32_t> first_xs_fix_, xs_fix_;
+    std::vector<float> ys_;  // y of every row
+    std::vector<std::int32_t> ys_fix_;
+    RowInput base_{};
+    std::vector<std::uint8_t> counts_;
+    std::unique_ptr<std::atomic<std::uint8_t>[]> ready_;  // per row: counts_ holds it
+    std::atomic<int> next_row_{0};                        // next row to be taken
+
+    std::mutex mutex_;
+    std::condition_variable work_;  // workers: a new job or the end
+    std::condition_variable done_;  // main thread: a row is ready or the workers left the job
+    std::uint64_t generation_ = 0;  // counts jobs; guarded by mutex_
+    int busy_ = 0;                  // workers inside the job; guarded by mutex_
+    bool quit_ = false;             // guarded by mutex_
+};
+
+}  // namespace orvane

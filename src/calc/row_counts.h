@@ -1,0 +1,46 @@
+// The counts of one stretch of a row, computed apart from the scan: the inner loops that the
+// worker threads run ahead of the scan. A stretch is a run of samples on one row, each with its
+// x (and its x in 16.16 fixed point), all with the row's y. Every width computes exactly the
+// counts of the straightforward kernels in float_kernels.h and fixed_kernels.h; only the count
+// leaves here, the scan recomputes the kernel values of the one sample it stops after.
+#pragma once
+
+#include <cstdint>
+
+namespace orvane {
+
+enum class EngineKind : std::uint8_t { MandelbrotFloat, MandelbrotFixed, JuliaFloat, JuliaFixed };
+
+struct RowInput {
+    EngineKind kind = EngineKind::MandelbrotFixed;
+    std::uint8_t iter = 1;  // 1 to 255; ITER 0 never reaches these loops
+    double comp = 4.0;      // COMP, float engines
+    std::int32_t comp_fix = 0;
+    float conx = 0, cony = 0;  // Julia float engine
+    std::int32_t conx_fix = 0, cony_fix = 0;
+    const float* xs = nullptr;             // x of every sample of the stretch
+    const std::int32_t* xs_fix = nullptr;  // ToFixed of each x
+    float y = 0;
+    std::int32_t y_fix = 0;  // ToFixed(y)
+    int count = 0;
+};
+
+// The processor's vector widths, narrowest first; each is compiled in its own file with its own
+// target, and chosen at run time.
+enum class VectorWidth : std::uint8_t { Scalar, Sse2, Avx2, Avx512 };
+
+using RowCounter = void (*)(const RowInput& in, std::uint8_t* counts);
+
+void CountRowScalar(const RowInput& in, std::uint8_t* counts);
+void CountRowSse2(const RowInput& in, std::uint8_t* counts);
+void CountRowAvx2(const RowInput& in, std::uint8_t* counts);
+void CountRowAvx512(const RowInput& in, std::uint8_t* counts);
+
+// Whether this processor can run `width`.
+bool WidthSupported(VectorWidth width);
+// The widest width this processor runs.
+VectorWidth BestWidth();
+RowCounter RowCounterFor(VectorWidth width);
+const char* WidthName(VectorWidth width);
+
+}  // namespace orvane

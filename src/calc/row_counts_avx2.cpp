@@ -1,0 +1,70 @@
+// The inner loops in AVX2 with FMA: 4 lanes of doubles or 64-bit integers per register. The
+// target is set for this file alone; it runs only where the processor reports both.
+#include <cstdint>
+
+#include "calc/row_counts.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+
+#pragma GCC push_options
+#pragma GCC target("avx2,fma")
+
+namespace orvane {
+namespace avx2 {
+
+typedef double D4 __attribute__((vector_size(32)));
+typedef float F4 __attribute__((vector_size(16)));
+typedef unsigned long long U4 __attribute__((vector_size(32)));
+
+struct Traits {
+    static constexpr int kLanes = 4, kStride32 = 2;
+    using D = D4;
+    using F = F4;
+    using U = U4;
+    static D Splat(double v) { return (D)_mm256_set1_pd(v); }
+    static U SplatU(std::uint32_t v) { return (U)_mm256_set1_epi64x(v); }
+    static F ToF(D v) { return (F)_mm256_cvtpd_ps((__m256d)v); }
+    static D ToD(F v) { return (D)_mm256_cvtps_pd((__m128)v); }
+    static D Fma(D a, D b, D c) { return (D)_mm256_fmadd_pd((__m256d)a, (__m256d)b, (__m256d)c); }
+    static unsigned GtBits(D a, D b) {
+        return static_cast<unsigned>(
+            _mm256_movemask_pd(_mm256_cmp_pd((__m256d)a, (__m256d)b, _CMP_GT_OQ)));
+    }
+    static unsigned EqBits(D a, D b) {
+        return static_cast<unsigned>(
+            _mm256_movemask_pd(_mm256_cmp_pd((__m256d)a, (__m256d)b, _CMP_EQ_OQ)));
+    }
+    static U MulS32(U a, U b) { return (U)_mm256_mul_epi32((__m256i)a, (__m256i)b); }
+    static U NegMask64(U a) { return (U)_mm256_cmpgt_epi64(_mm256_setzero_si256(), (__m256i)a); }
+    static unsigned GtBits32(U a, U b) {
+        return static_cast<unsigned>(
+            _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32((__m256i)a, (__m256i)b))));
+    }
+    static unsigned EqBits32(U a, U b) {
+        return static_cast<unsigned>(
+            _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32((__m256i)a, (__m256i)b))));
+    }
+};
+
+#include "calc/row_counts_body.h"
+
+}  // namespace avx2
+
+void CountRowAvx2(const RowInput& in, std::uint8_t* counts) {
+    avx2::CountStretch<avx2::Traits, 3, 3>(in, counts);
+}
+
+}  // namespace orvane
+
+#pragma GCC pop_options
+
+#else
+
+namespace orvane {
+void CountRowAvx2(const RowInput& in, std::uint8_t* counts) {
+    CountRowScalar(in, counts);
+}
+}  // namespace orvane
+
+#endif

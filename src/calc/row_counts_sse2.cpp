@@ -1,0 +1,79 @@
+// The inner loops in SSE2, which every x86-64 processor has: 2 lanes of doubles or 64-bit
+// integers per register. SSE2 has neither a fused multiply-add nor a signed 32 x 32-bit
+// multiply: the products that the fused forms take are exact in double, so a multiply and an
+// add round the same; the signed product is the unsigned one corrected by the operands' signs.
+#include <cstdint>
+
+#include "calc/row_counts.h"
+
+#if defined(__x86_64__)
+#include <emmintrin.h>
+
+#pragma GCC push_options
+#pragma GCC target("sse2")
+
+namespace orvane {
+namespace sse2 {
+
+typedef double D2 __attribute__((vector_size(16)));
+typedef float F4 __attribute__((vector_size(16)));  // two of four used
+typedef unsigned long long U2 __attribute__((vector_size(16)));
+
+struct Traits {
+    static constexpr int kLanes = 2, kStride32 = 2;
+    using D = D2;
+    using F = F4;
+    using U = U2;
+    static D Splat(double v) { return (D)_mm_set1_pd(v); }
+    static U SplatU(std::uint32_t v) { return (U)_mm_set1_epi64x(v); }
+    static F ToF(D v) { return (F)_mm_cvtpd_ps((__m128d)v); }
+    static D ToD(F v) { return (D)_mm_cvtps_pd((__m128)v); }
+    static D Fma(D a, D b, D c) { return a * b + c; }
+    static unsigned GtBits(D a, D b) {
+        return static_cast<unsigned>(_mm_movemask_pd(_mm_cmpgt_pd((__m128d)a, (__m128d)b)));
+    }
+    static unsigned EqBits(D a, D b) {
+        return static_cast<unsigned>(_mm_movemask_pd(_mm_cmpeq_pd((__m128d)a, (__m128d)b)));
+    }
+    // All ones in a lane whose low 32 bits are negative.
+    static U Sign32(U a) {
+        return (U)_mm_shuffle_epi32(_mm_srai_epi32((__m128i)a, 31), _MM_SHUFFLE(2, 2, 0, 0));
+    }
+    static U MulS32(U a, U b) {
+        const U unsigned_product = (U)_mm_mul_epu32((__m128i)a, (__m128i)b);
+        return unsigned_product - (((Sign32(a) & b) + (Sign32(b) & a)) << 32);
+    }
+    static U NegMask64(U a) {
+        return (U)_mm_shuffle_epi32(_mm_srai_epi32((__m128i)a, 31), _MM_SHUFFLE(3, 3, 1, 1));
+    }
+    static unsigned GtBits32(U a, U b) {
+        return static_cast<unsigned>(
+            _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32((__m128i)a, (__m128i)b))));
+    }
+    static unsigned EqBits32(U a, U b) {
+        return static_cast<unsigned>(
+            _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32((__m128i)a, (__m128i)b))));
+    }
+};
+
+#include "calc/row_counts_body.h"
+
+}  // namespace sse2
+
+void CountRowSse2(const RowInput& in, std::uint8_t* counts) {
+    sse2::CountStretch<sse2::Traits, 3, 3>(in, counts);
+}
+
+}  // namespace orvane
+
+#pragma GCC pop_options
+
+#else
+
+namespace orvane {
+void CountRowSse2(const RowInput& in, std::uint8_t* counts) {
+    CountRowScalar(in, counts);
+}
+}  // namespace orvane
+
+#endif

@@ -1,0 +1,399 @@
+// The production engines (counts computed ahead by worker threads in vector lanes, committed in
+// scan order) against the straightforward engines, which the engine tests hold to the reference
+// model: the counts of every vector width against the scalar kernel on stretches of any length,
+// then whole calculations run side by side on two programs, with every field of CalcState, the
+// buffer, the screen, the bells and the polls compared after every interruption: all four
+// engines, random windows and escape values that make the fixed format wrap, interruptions after
+// every sample of small pictures and at random ones of large pictures, changes of arithmetic and
+// of parameters in mid-image, states that only a damaged file brings, on 1, 2 and every thread.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "calc/accelerator.h"
+#include "calc/engines.h"
+#include "calc/fixed.h"
+#include "calc/row_counts.h"
+#include "core/main_loop.h"
+#include "support/engine_rig.h"
+#include "support/reference_scan.h"
+
+namespace orvane::test {
+namespace {
+
+std::uint32_t Bits(float v) {
+    return std::bit_cast<std::uint32_t>(v);
+}
+
+int AllThreads() {
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+std::vector<VectorWidth> SupportedWidths() {
+    std::vector<VectorWidth> widths;
+    for (VectorWidth w :
+         {VectorWidth::Scalar, VectorWidth::Sse2, VectorWidth::Avx2, VectorWidth::Avx512}) {
+        if (WidthSupported(w)) widths.push_back(w);
+    }
+    return widths;
+}
+
+// Every field of CalcState that differs between two programs.
+std::string StateDiff(const CalcState& a, const CalcState& b) {
+    std::ostringstream o;
+    auto check = [&](const char* name, long long x, long long y) {
+        if (x != y) o << name << " " << x << " != " << y << "; ";
+    };
+    auto real = [&](const char* name, float x, float y) { check(name, Bits(x), Bits(y)); };
+    check("calc_done", a.calc_done, b.calc_done);
+    check("buffers_missing", a.buffers_missing, b.buffers_missing);
+    check("resume_row", a.resume_row, b.resume_row);
+    check("resume_col", a.resume_col, b.resume_col);
+    real("resume_x", a.resume_x, b.resume_x);
+    real("resume_y", a.resume_y, b.resume_y);
+    check("resume_index", a.resume_index, b.resume_index);
+    check("pixel_count", a.pixel_count, b.pixel_count);
+    check("row", a.row, b.row);
+    check("col", a.col, b.col);
+    real("row_y", a.row_y, b.row_y);
+    real("cur_x", a.cur_x, b.cur_x);
+    check("write_pos", a.write_pos, b.write_pos);
+    check("iter_count", a.iter_count, b.iter_count);
+    real("zr", a.zr, b.zr);
+    real("zi", a.zi, b.zi);
+    real("zr2", a.zr2, b.zr2);
+    real("zi2", a.zi2, b.zi2);
+    check("zr_fix", a.zr_fix, b.zr_fix);
+    check("zi_fix", a.zi_fix, b.zi_fix);
+    check("zr2_fix", a.zr2_fix, b.zr2_fix);
+    check("zi2_fix", a.zi2_fix, b.zi2_fix);
+    check("cx_fix", a.cx_fix, b.cx_fix);
+    check("cy_fix", a.cy_fix, b.cy_fix);
+    check("jy_fix", a.jy_fix, b.jy_fix);
+    check("conx_fix", a.conx_fix, b.conx_fix);
+    check("cony_fix", a.cony_fix, b.cony_fix);
+    check("comp_fix", a.comp_fix, b.comp_fix);
+    check("two_fix", a.two_fix, b.two_fix);
+    check("image_bytes", a.image_bytes, b.image_bytes);
+    check("buffer_size", a.buffer_size, b.buffer_size);
+    return o.str();
+}
+
+void RunStraight(EngineRig& rig, RefArith arith) {
+    Program& p = rig.program;
+    p.params.CALC = arith == RefArith::Float ? 1 : 0;
+    const bool julia = p.params.SET == 1;
+    if (arith == RefArith::Float) {
+        julia ? StraightJuliaFloat(p) : StraightMandelbrotFloat(p);
+    } else {
+        julia ? StraightJuliaFixed(p) : StraightMandelbrotFixed(p);
+    }
+}
+
+// One picture on two programs: `production` runs the engines the program runs, on the given
+// threads and width; `straight` the straightforward engines.
+struct SideBySide {
+    SideBySide(const RefPicture& pic, int threads, VectorWidth width)
+        : production(pic), straight(pic) {
+        production.program.accelerator.reset(new CalcAccelerator(threads, width));
+    }
+    void InterruptAt(const std::set<long>& points) {
+        production.platform.InterruptAt(points);
+        straight.platform.InterruptAt(points);
+    }
+    void Run(RefArith arith) {
+        production.RunEngine(arith);
+        RunStraight(straight, arith);
+    }
+    // Empty when both programs are in the same state; `screens` also compares the pixels.
+    std::string Diff(bool screens) {
+        std::string d = StateDiff(production.program.calc, straight.program.calc);
+        if (production.Buffer() != straight.Buffer()) d += "IterBuffer differs; ";
+        if (production.platform.polls() != straight.platform.polls()) d += "polls differ; ";
+        if (production.platform.bells() != straight.platform.bells()) d += "bells differ; ";
+        if (screens && production.ScreenPixels() != straight.ScreenPixels())
+            d += "screen differs; ";
+        return d;
+    }
+
+    EngineRig production, straight;
+};
+
+struct Engine {
+    RefSet set;
+    RefArith arith;
+};
+constexpr Engine kEngines[] = {{RefSet::Mandelbrot, RefArith::Float},
+                               {RefSet::Mandelbrot, RefArith::Fixed},
+                               {RefSet::Julia, RefArith::Float},
+                               {RefSet::Julia, RefArith::Fixed}};
+
+std::string Describe(const RefPicture& p) {
+    std::ostringstream o;
+    o.precision(9);
+    o << (p.set == RefSet::Julia ? "Julia" : "Mandelbrot") << ' '
+      << (p.arith == RefArith::Float ? "float" : "fixed") << " ULCX " << p.ulcx << " ULCY "
+      << p.ulcy << " INFL " << p.infl << " PIXS " << p.pixs << " ITER " << p.iter << " COMP "
+      << p.comp << " CONX " << p.conx << " CONY " << p.cony;
+    return o.str();
+}
+
+// A window anywhere from the whole plane to below the fixed-point resolution, with an escape
+// value where nothing wraps, where the fixed squares start to wrap, or anything up to 32000.
+RefPicture RandomPicture(std::mt19937& rng, const Engine& e, int min_pixs, int max_pixs) {
+    auto uniform = [&](double lo, double hi) {
+        return std::uniform_real_distribution<double>(lo, hi)(rng);
+    };
+    auto integer = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    RefPicture p;
+    p.set = e.set;
+    p.arith = e.arith;
+    p.pixs = integer(min_pixs, max_pixs);
+    p.iter = integer(0, 3) == 0 ? integer(1, 255) : 2 * integer(15, 127);
+    const int band = integer(0, 2);
+    p.comp = band == 0 ? 4 * integer(1, 44) : band == 1 ? 4 * integer(45, 100) : integer(1, 32000);
+    p.cmod = integer(2, 254);
+    const double side = std::exp(uniform(std::log(2e-4), std::log(5.0)));
+    double cx, cy;
+    if (e.set == RefSet::Julia) {
+        cx = uniform(-1.5, 1.5), cy = uniform(-1.5, 1.5);
+        p.conx = static_cast<float>(uniform(-1.6, 0.6));
+        p.cony = static_cast<float>(uniform(-1.1, 1.1));
+    } else {
+        cx = uniform(-2.0, 0.6), cy = uniform(-1.2, 1.2);
+    }
+    p.ulcx = static_cast<float>(cx - side / 2);
+    p.ulcy = static_cast<float>(cy + side / 2);
+    p.infl = static_cast<float>(side / p.pixs);
+    return p;
+}
+
+std::set<long> InterruptionPoints(std::mt19937& rng, int pixs, int random_points) {
+    const long total = static_cast<long>(pixs) * pixs;
+    std::set<long> points = {1, 2, pixs - 1, pixs, pixs + 1, 2L * pixs, total - 1, total};
+    std::uniform_int_distribution<long> any(1, total);
+    for (int i = 0; i < random_points; ++i) {
+        const long k = any(rng);
+        points.insert(k);
+        if (i % 4 == 0 && k < total) points.insert(k + 1);
+    }
+    return points;
+}
+
+TEST(RowCounts, EveryWidthCountsAsTheScalarKernel) {
+    // Stretches of every length around the lane and group counts, coordinates from the set's
+    // neighbourhood and far outside, with zeros of both signs, subnormals, infinities and NaN,
+    // every kind of escape value and iteration limits from 1 to 255.
+    std::mt19937 rng(11);
+    auto uniform = [&](double lo, double hi) {
+        return std::uniform_real_distribution<double>(lo, hi)(rng);
+    };
+    const float specials[] = {0.0f,
+                              -0.0f,
+                              std::numeric_limits<float>::denorm_min(),
+                              -1e-30f,
+                              1e-20f,
+                              2.0f,
+                              -2.0f,
+                              181.02f,
+                              40000.0f,
+                              std::numeric_limits<float>::infinity(),
+                              std::numeric_limits<float>::quiet_NaN()};
+    for (VectorWidth width : SupportedWidths()) {
+        SCOPED_TRACE(WidthName(width));
+        const RowCounter count = RowCounterFor(width);
+        for (int round = 0; round < 400; ++round) {
+            RowInput in;
+            in.kind = static_cast<EngineKind>(round % 4);
+            in.iter = static_cast<std::uint8_t>(round % 7 == 0 ? 1 + round % 3 : 1 + rng() % 255);
+            const int comp = round % 3 == 0 ? 4 : static_cast<int>(1 + rng() % 32000);
+            in.comp = comp;
+            in.comp_fix = ToFixed(static_cast<float>(comp));
+            in.conx = static_cast<float>(uniform(-1.6, 0.6));
+            in.cony = static_cast<float>(uniform(-1.1, 1.1));
+            in.conx_fix = ToFixed(in.conx), in.cony_fix = ToFixed(in.cony);
+            const int n = round < 40 ? round : static_cast<int>(rng() % 700);
+            std::vector<float> xs(n);
+            std::vector<std::int32_t> xs_fix(n);
+            const double scale = round % 5 == 0 ? 200.0 : 2.2;
+            for (int k = 0; k < n; ++k) {
+                xs[k] = rng() % 23 == 0 ? specials[rng() % std::size(specials)]
+                                        : static_cast<float>(uniform(-scale, scale));
+                xs_fix[k] = ToFixed(xs[k]);
+            }
+            in.xs = xs.data(), in.xs_fix = xs_fix.data(), in.count = n;
+            in.y = round % 11 == 0 ? specials[round % std::size(specials)]
+                                   : static_cast<float>(uniform(-1.5, 1.5));
+            in.y_fix = ToFixed(in.y);
+            std::vector<std::uint8_t> expected(n + 1, 0xEE), got(n + 1, 0xEE);
+            CountRowScalar(in, expected.data());
+            count(in, got.data());
+            ASSERT_EQ(got, expected) << "round " << round << " kind " << round % 4 << " ITER "
+                                     << int(in.iter) << " COMP " << comp << " count " << n;
+        }
+    }
+}
+
+TEST(AcceleratedEngines, EverySampleOfSmallPicturesOnEveryWidthAndThreadCount) {
+    std::mt19937 rng(12);
+    for (VectorWidth width : SupportedWidths()) {
+        for (int threads : {1, 2, AllThreads()}) {
+            for (const Engine& e : kEngines) {
+                const RefPicture pic = RandomPicture(rng, e, 20, 26);
+                SCOPED_TRACE(Describe(pic) + " " + WidthName(width) + " threads " +
+                             std::to_string(threads));
+                const long total = static_cast<long>(pic.pixs) * pic.pixs;
+                std::set<long> every;
+                for (long k = 1; k <= total; ++k) every.insert(k);
+                SideBySide run(pic, threads, width);
+                run.InterruptAt(every);
+                for (long k = 1; k <= total + 1; ++k) {
+                    run.Run(e.arith);
+                    ASSERT_EQ(run.Diff(k % 97 == 0 || k > total), "") << "after call " << k;
+                }
+            }
+        }
+    }
+}
+
+TEST(AcceleratedEngines, RandomInterruptionsOfLargePictures) {
+    std::mt19937 rng(13);
+    for (int threads : {1, 2, AllThreads()}) {
+        for (const Engine& e : kEngines) {
+            for (int i = 0; i < 2; ++i) {
+                RefPicture pic = RandomPicture(rng, e, 100, 650);
+                if (i == 0) pic.pixs = 650, pic.iter = 254, pic.infl = 4.0f / 650;
+                SCOPED_TRACE(Describe(pic) + " threads " + std::to_string(threads));
+                const std::set<long> points = InterruptionPoints(rng, pic.pixs, 60);
+                SideBySide run(pic, threads, BestWidth());
+                run.InterruptAt(points);
+                for (long k : points) {
+                    run.Run(e.arith);
+                    ASSERT_EQ(run.Diff(false), "") << "after sample " << k;
+                }
+                run.Run(e.arith);
+                ASSERT_EQ(run.Diff(true), "");
+                EXPECT_EQ(run.production.program.calc.calc_done, 1);
+            }
+        }
+    }
+}
+
+TEST(AcceleratedEngines, ChangesInMidImage) {
+    // Between two calls the arithmetic changes, as alter mode changes CALC alone, or a value
+    // that the counts depend on changes under the same resume position, as a loaded image file
+    // can bring: the work computed ahead for the old values must not be used.
+    std::mt19937 rng(14);
+    for (int threads : {1, 2, AllThreads()}) {
+        for (RefSet set : {RefSet::Mandelbrot, RefSet::Julia}) {
+            for (int i = 0; i < 3; ++i) {
+                const RefPicture pic = RandomPicture(rng, {set, RefArith::Fixed}, 60, 300);
+                SCOPED_TRACE(Describe(pic) + " threads " + std::to_string(threads));
+                const std::set<long> points = InterruptionPoints(rng, pic.pixs, 24);
+                SideBySide run(pic, threads, BestWidth());
+                run.InterruptAt(points);
+                RefArith arith = RefArith::Fixed;
+                for (long k : points) {
+                    run.Run(arith);
+                    ASSERT_EQ(run.Diff(false), "") << "after sample " << k;
+                    const int change = std::uniform_int_distribution<int>(0, 7)(rng);
+                    for (EngineRig* rig : {&run.production, &run.straight}) {
+                        Params& a = rig->program.params;
+                        CalcState& c = rig->program.calc;
+                        switch (change) {
+                            case 0:
+                                a.ITER = static_cast<std::uint8_t>(a.ITER + 2);
+                                break;
+                            case 1:
+                                a.COMP = static_cast<std::int16_t>(a.COMP + 4);
+                                c.comp_fix = ToFixed(a.COMP);
+                                break;
+                            case 2:
+                                a.CONX = a.CONX + 0.125f;
+                                break;
+                            case 3:
+                                a.CMOD = static_cast<std::int16_t>(a.CMOD % 250 + 3);
+                                break;
+                            case 4:
+                                c.resume_x = c.resume_x + a.INFL / 3;
+                                break;
+                            default:
+                                break;
+                        }
+                    }
+                    if (change >= 5)
+                        arith = arith == RefArith::Fixed ? RefArith::Float : RefArith::Fixed;
+                }
+                run.Run(arith);
+                ASSERT_EQ(run.Diff(true), "");
+            }
+        }
+    }
+}
+
+TEST(AcceleratedEngines, StatesOnlyADamagedFileBrings) {
+    // No iterations, a resume position before the first row or column or far beyond the last,
+    // a resume offset past the buffer: the production engines do what the straight ones do.
+    struct Case {
+        const char* what;
+        int iter, resume_row, resume_col, resume_index;
+    } cases[] = {
+        {"ITER 0", 0, 1, 1, 0},          {"row 0", 150, 0, 1, 0},
+        {"row -3", 150, -3, 5, 0},       {"column 0", 150, 2, 0, 30},
+        {"column -7", 150, 3, -7, 50},   {"column beyond", 150, 4, 90, 60},
+        {"row beyond", 150, 31, 1, 900}, {"offset past the buffer", 150, 20, 10, 895},
+    };
+    for (const Case& k : cases) {
+        for (const Engine& e : kEngines) {
+            RefPicture pic;
+            pic.set = e.set, pic.arith = e.arith, pic.pixs = 30, pic.infl = 4.0f / 30;
+            pic.iter = k.iter;
+            SCOPED_TRACE(std::string(k.what) + " " + Describe(pic));
+            SideBySide run(pic, 2, BestWidth());
+            for (EngineRig* rig : {&run.production, &run.straight}) {
+                CalcState& c = rig->program.calc;
+                c.resume_row = static_cast<std::int16_t>(k.resume_row);
+                c.resume_col = static_cast<std::int16_t>(k.resume_col);
+                c.resume_index = k.resume_index, c.pixel_count = k.resume_index;
+            }
+            run.InterruptAt({7, 40});
+            for (int call = 0; call < 3; ++call) {
+                run.Run(e.arith);
+                ASSERT_EQ(run.Diff(true), "") << "call " << call;
+            }
+        }
+    }
+}
+
+TEST(AcceleratedEngines, MainLoopRunsTheProductionEngines) {
+    // Through the main loop's turns (which draw the side panel too) the state and the counts
+    // are the straight ones, and the worker threads are the program's.
+    RefPicture pic;
+    pic.pixs = 200, pic.iter = 254, pic.ulcx = -0.75f, pic.ulcy = 0.25f, pic.infl = 0.5f / 200;
+    SideBySide run(pic, 0, BestWidth());
+    run.production.program.accelerator.reset();
+    run.production.program.calc_threads = 3;
+    run.InterruptAt({5000, 5001, 22222});
+    for (int turn = 0; turn < 4; ++turn) {
+        MainLoopTurn(run.production.program);
+        if (run.straight.program.calc.calc_done == 0) RunStraight(run.straight, RefArith::Fixed);
+        // The main loop stores the image size on every turn; the engines never touch it.
+        run.straight.program.calc.image_bytes = run.production.program.calc.image_bytes;
+        ASSERT_EQ(run.Diff(false), "") << "turn " << turn;
+    }
+    ASSERT_NE(run.production.program.accelerator, nullptr);
+    EXPECT_EQ(run.production.program.accelerator->threads(), 3);
+    EXPECT_EQ(run.production.program.calc.calc_done, 1);
+}
+
+}  // namespace
+}  // namespace orvane::test
