@@ -88,6 +88,7 @@ class CalcAccelerator {
     std::vector<std::uint8_t> counts_;
     std::unique_ptr<std::atomic<std::uint8_t>[]> ready_;  // per row: counts_ holds it
     std::atomic<int> next_row_{0};                        // next row to be taken
+    std::atomic<int> sleeping_on_{-1};  // the row the main thread sleeps waiting for, or -1
 
     std::mutex mutex_;
     std::condition_variable work_;  // workers: a new job or the end
