@@ -33,10 +33,24 @@ void CalcAcceleratorDeleter::operator()(CalcAccelerator* accelerator) const {
 CalcAccelerator::CalcAccelerator(int threads, VectorWidth width)
     : width_(width), counter_(RowCounterFor(width)) {
     if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    threads_ = threads;
+    if (threads < 2) return;
+    // Starting a thread takes a good part of a millisecond here; one thread starts the others
+    // and then works like them, so that the first picture does not wait for them all: the
+    // main thread computes every row that no thread has taken yet.
     try {
-        for (int i = 1; i < threads; ++i) workers_.emplace_back([this] { Work(); });
+        starter_ = std::thread([this, threads] {
+            try {
+                for (int i = 2; i < threads && !Quitting(); ++i) {
+                    workers_.emplace_back([this] { Work(); });
+                }
+            } catch (const std::system_error&) {
+                // Fewer threads than asked for: the ones there are do the work.
+            }
+            Work();
+        });
     } catch (const std::system_error&) {
-        // Fewer threads than asked for: the ones there are, and the main thread, do the work.
+        // No thread at all: the main thread computes every row.
     }
 }
 
@@ -47,7 +61,14 @@ CalcAccelerator::~CalcAccelerator() {
         next_row_.store(rows_);
     }
     work_.notify_all();
+    // The starter has made every other worker once it leaves Work().
+    if (starter_.joinable()) starter_.join();
     for (std::thread& t : workers_) t.join();
+}
+
+bool CalcAccelerator::Quitting() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return quit_;
 }
 
 void CalcAccelerator::Work() {
