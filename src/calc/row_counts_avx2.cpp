@@ -59,7 +59,7 @@ struct Traits {
 }  // namespace avx2
 
 void CountRowAvx2(const RowInput& in, std::uint8_t* counts) {
-    avx2::CountStretch<avx2::Traits, 4, 4>(in, counts);
+    avx2::CountStretch<avx2::Traits, 5, 4>(in, counts);
 }
 
 }  // namespace orvane

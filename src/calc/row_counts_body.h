@@ -54,7 +54,7 @@ struct LaneBook {
 // them, and a lane that escapes costs one byte store. The samples still running then (the
 // survivors, with their z) go through a queue into lanes that are refilled one by one as they
 // finish, for the rest of their iterations.
-constexpr int kShortSteps = 24;
+constexpr int kShortSteps = 32;
 constexpr int kChunk = 1024;  // samples per pass; longer stretches are cut into chunks
 
 template <class V, bool kJulia, int G>
