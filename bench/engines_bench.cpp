@@ -1,13 +1,17 @@
-// The engines on whole pictures, from the first sample to the bell, drawing included, in one
-// run: the straightforward engines (the baseline, one sample at a time) against the production
-// engines on one thread and on every core, on
+// The engines' arithmetic and the engines on whole pictures, in one run: the straightforward
+// kernel (the baseline: one sample at a time, its values kept in CalcState, as the plain engines
+// do) against the production engines' vector loops on one thread and on every core, on
 //   W1 the default window at PIXS 650, ITER 254;
 //   W2 a window mostly inside the Mandelbrot set (ULCX -0.75, ULCY 0.25, SQSW 0.5), same size;
 //   W3 the default window with the Julia engines' default constant, same size;
 //   W4 the defaults (PIXS 120, ITER 150).
-// An iteration is one step of z, so a picture's iterations are the sum of its counts. After the
-// benchmarks a table gives the ratios to the baseline, and the end-to-end time of the binary on
-// W1 and W2 (`orvane --headless --picture ...`, process start to exit) against the engine time.
+// An iteration is one step of z, so a picture's iterations are the sum of its counts.
+//   Kernel/...  the counts of every sample of the picture, nothing else (the engine time);
+//   Engine/...  the whole calculation as the program runs it: the scan from the first sample to
+//               the bell, every count stored, drawn and followed by a poll on the main thread.
+// After the benchmarks a table gives the ratios to the baseline, and the end-to-end time of the
+// binary on W1 and W2 (`orvane --headless --picture ...`, process start to exit) against the
+// all-core engine time.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -16,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <numeric>
 #include <string>
 #include <thread>
@@ -23,6 +28,9 @@
 
 #include "calc/accelerator.h"
 #include "calc/engines.h"
+#include "calc/fixed_kernels.h"
+#include "calc/float_kernels.h"
+#include "calc/staged_scan.h"
 #include "core/buffers.h"
 #include "core/derive.h"
 #include "core/main_loop.h"
@@ -59,6 +67,109 @@ constexpr EngineChoice kMandelbrotFloat{"MandelbrotFloat", 0, 1, StraightMandelb
                                         CalcMandelbrotFloat};
 constexpr EngineChoice kJuliaFixed{"JuliaFixed", 1, 0, StraightJuliaFixed, CalcJuliaFixed};
 constexpr EngineChoice kJuliaFloat{"JuliaFloat", 1, 1, StraightJuliaFloat, CalcJuliaFloat};
+
+// A program set up for picture `w` in engine `e`, at the start state of a new image.
+struct Setup {
+    NullPlatform platform;
+    Program p{platform};
+    bool ok = false;
+    Setup(const EngineChoice& e, const Window& w) {
+        StartUp(p);
+        Params& a = p.params;
+        a.SET = static_cast<std::int16_t>(e.set);
+        a.CALC = static_cast<std::int16_t>(e.calc);
+        a.ULCX = w.ulcx, a.ULCY = w.ulcy, a.SQSW = w.sqsw;
+        a.PIXS = static_cast<std::int16_t>(w.pixs);
+        a.ITER = static_cast<std::uint8_t>(w.iter);
+        InitDerived(p);
+        DeriveWindow(p);
+        a.setup_altered = 1;
+        ok = EnsureBuffers(p);
+        SetImageArea(p);
+        p.calc.comp_fix = ToFixed(a.COMP);
+    }
+};
+
+EngineKind KindOf(const EngineChoice& e) {
+    if (e.set == 0) return e.calc == 1 ? EngineKind::MandelbrotFloat : EngineKind::MandelbrotFixed;
+    return e.calc == 1 ? EngineKind::JuliaFloat : EngineKind::JuliaFixed;
+}
+
+// The baseline: the straight scan's arithmetic and coordinates, the kernel on CalcState.
+template <class Kernel>
+void StraightCounts(Program& p, std::uint8_t* counts) {
+    const Params& a = p.params;
+    CalcState& c = p.calc;
+    Kernel::Entry(p);
+    c.row_y = a.ULCY;
+    for (int r = 0; r < a.PIXS; ++r, c.row_y = c.row_y - a.INFL) {
+        Kernel::RowStart(p);
+        c.cur_x = a.ULCX;
+        for (int k = 0; k < a.PIXS; ++k, c.cur_x = c.cur_x + a.INFL) {
+            Kernel::Sample(p);
+            *counts++ = c.iter_count;
+        }
+    }
+}
+
+void StraightCounts(const EngineChoice& e, Program& p, std::uint8_t* counts) {
+    switch (KindOf(e)) {
+        case EngineKind::MandelbrotFloat:
+            StraightCounts<MandelbrotFloatKernel>(p, counts);
+            break;
+        case EngineKind::MandelbrotFixed:
+            StraightCounts<MandelbrotFixedKernel>(p, counts);
+            break;
+        case EngineKind::JuliaFloat:
+            StraightCounts<JuliaFloatKernel>(p, counts);
+            break;
+        case EngineKind::JuliaFixed:
+            StraightCounts<JuliaFixedKernel>(p, counts);
+            break;
+    }
+}
+
+// threads: 0 for the baseline, else the production loops' thread count.
+void BM_Kernel(benchmark::State& state, EngineChoice e, Window w, int threads) {
+    Setup s(e, w);
+    if (!s.ok) {
+        state.SkipWithError("no buffers");
+        return;
+    }
+    std::vector<std::uint8_t> expected(static_cast<std::size_t>(w.pixs) * w.pixs), counts;
+    StraightCounts(e, s.p, expected.data());
+    std::unique_ptr<CalcAccelerator> acc;
+    const JobKey start = JobAt(s.p, KindOf(e));
+    auto picture = [&] {
+        if (threads == 0) {
+            StraightCounts(e, s.p, counts.data());
+            return;
+        }
+        acc->Begin(start);
+        for (int i = 0; i < w.pixs; ++i) {
+            std::copy_n(acc->Row(i), w.pixs, counts.begin() + static_cast<long>(i) * w.pixs);
+        }
+    };
+    counts.resize(expected.size());
+    if (threads != 0) {
+        acc = std::make_unique<CalcAccelerator>(threads, BestWidth());
+        state.SetLabel(WidthName(acc->width()));
+    }
+    picture();
+    if (counts != expected) {
+        state.SkipWithError("counts differ from the straightforward kernel");
+        return;
+    }
+    for (auto _ : state) {
+        picture();
+        benchmark::DoNotOptimize(counts.data());
+    }
+    const double iterations = std::accumulate(expected.begin(), expected.end(), 0.0);
+    state.counters["samples/s"] = benchmark::Counter(static_cast<double>(w.pixs) * w.pixs,
+                                                     benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["iterations/s"] =
+        benchmark::Counter(iterations, benchmark::Counter::kIsIterationInvariantRate);
+}
 
 // threads: 0 for the baseline, else the production engine's thread count.
 void BM_Engine(benchmark::State& state, EngineChoice e, Window w, int threads) {
@@ -141,7 +252,6 @@ class TableReporter : public benchmark::ConsoleReporter {
             r.samples_per_s = counter("samples/s");
             r.seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
             std::string name = run.benchmark_name();
-            name = name.substr(name.find('/') + 1);  // drop "Engine/"
             name = name.substr(0, name.find("/real_time"));
             results[name] = r;
         }
@@ -168,37 +278,61 @@ double ProcessSeconds(const std::vector<std::string>& args, int runs) {
     return best;
 }
 
+void PrintRatios(const std::map<std::string, Result>& results, const char* what,
+                 const char* title) {
+    const int all = AllThreads();
+    const std::string all_name = std::to_string(all) + " threads";
+    std::printf("\n%s\n", title);
+    std::printf("%-3s %-16s %11s | %11s %7s | %11s %7s | %9s %9s %9s\n", "", "engine", "base Git/s",
+                "1 thr Git/s", "ratio", (std::to_string(all) + " thr Git/s").c_str(), "ratio",
+                "base Ms/s", "1 thr Ms/s", "all Ms/s");
+    for (const Case& c : kCases) {
+        const std::string prefix = std::string(what) + "/";
+        if (!results.count(prefix + Name(c, "baseline")) ||
+            !results.count(prefix + Name(c, "1 thread")) ||
+            !results.count(prefix + Name(c, all_name.c_str()))) {
+            continue;  // filtered out
+        }
+        const Result& base = results.at(prefix + Name(c, "baseline"));
+        const Result& one = results.at(prefix + Name(c, "1 thread"));
+        const Result& every = results.at(prefix + Name(c, all_name.c_str()));
+        std::printf("%-3s %-16s %11.3f | %11.3f %6.1fx | %11.3f %6.1fx | %9.2f %9.2f %9.2f\n",
+                    c.w.name, c.e.name, base.iterations_per_s / 1e9, one.iterations_per_s / 1e9,
+                    one.iterations_per_s / base.iterations_per_s, every.iterations_per_s / 1e9,
+                    every.iterations_per_s / base.iterations_per_s, base.samples_per_s / 1e6,
+                    one.samples_per_s / 1e6, every.samples_per_s / 1e6);
+    }
+}
+
 void PrintTable(const std::map<std::string, Result>& results) {
     const int all = AllThreads();
     const std::string all_name = std::to_string(all) + " threads";
-    std::printf("\nProduction engines against the straightforward ones (%s inner loops):\n",
-                WidthName(BestWidth()));
-    std::printf("%-3s %-16s %12s | %12s %7s | %12s %7s | %10s %10s\n", "", "engine", "base Git/s",
-                "1 thr Git/s", "ratio", (std::to_string(all) + " thr Git/s").c_str(), "ratio",
-                "base Ms/s", "all Ms/s");
-    for (const Case& c : kCases) {
-        const Result& base = results.at(Name(c, "baseline"));
-        const Result& one = results.at(Name(c, "1 thread"));
-        const Result& every = results.at(Name(c, all_name.c_str()));
-        std::printf("%-3s %-16s %12.3f | %12.3f %6.1fx | %12.3f %6.1fx | %10.2f %10.2f\n", c.w.name,
-                    c.e.name, base.iterations_per_s / 1e9, one.iterations_per_s / 1e9,
-                    one.iterations_per_s / base.iterations_per_s, every.iterations_per_s / 1e9,
-                    every.iterations_per_s / base.iterations_per_s, base.samples_per_s / 1e6,
-                    every.samples_per_s / 1e6);
-    }
+    PrintRatios(results, "Kernel",
+                (std::string("Counts only (engine time): production vector loops (") +
+                 WidthName(BestWidth()) + ") against the straightforward kernel")
+                    .c_str());
+    PrintRatios(results, "Engine",
+                "Whole calculation with store, draw and poll per sample on the main thread:");
     std::printf(
         "\nEnd to end: orvane --headless --picture ..., start to exit, best of 7, "
-        "against the engine alone on %d threads:\n",
+        "against the engine time on %d threads:\n",
         all);
     for (const Case& c : kCases) {
         if (c.w.name != kW1.name && c.w.name != kW2.name) continue;
+        if (!results.count("Kernel/" + Name(c, all_name.c_str())) ||
+            !results.count("Engine/" + Name(c, all_name.c_str()))) {
+            continue;
+        }
         char picture[128];
         std::snprintf(picture, sizeof picture, "%d,%d,%g,%g,%g,%d,%d", c.e.set, c.e.calc, c.w.ulcx,
                       c.w.ulcy, c.w.sqsw, c.w.pixs, c.w.iter);
         const double e2e = ProcessSeconds({ORVANE_BINARY, "--headless", "--picture", picture}, 7);
-        const double engine = results.at(Name(c, all_name.c_str())).seconds;
-        std::printf("%-3s %-16s end to end %8.2f ms, engine %8.2f ms, ratio %5.2f\n", c.w.name,
-                    c.e.name, e2e * 1e3, engine * 1e3, e2e / engine);
+        const double engine = results.at("Kernel/" + Name(c, all_name.c_str())).seconds;
+        const double scan = results.at("Engine/" + Name(c, all_name.c_str())).seconds;
+        std::printf(
+            "%-3s %-16s end to end %7.2f ms, engine %7.2f ms, ratio %5.2f (whole calculation "
+            "in process %7.2f ms)\n",
+            c.w.name, c.e.name, e2e * 1e3, engine * 1e3, e2e / engine, scan * 1e3);
     }
 }
 
@@ -212,15 +346,19 @@ int main(int argc, char** argv) {
     for (const Case& c : kCases) {
         for (auto [variant, threads] :
              {std::pair<std::string, int>{"baseline", 0}, {"1 thread", 1}, {all_name, all}}) {
-            benchmark::RegisterBenchmark(("Engine/" + Name(c, variant.c_str())).c_str(), BM_Engine,
-                                         c.e, c.w, threads)
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime();
+            using Function = void (*)(benchmark::State&, EngineChoice, Window, int);
+            for (auto [what, function] : {std::pair<std::string, Function>{"Kernel/", BM_Kernel},
+                                          std::pair<std::string, Function>{"Engine/", BM_Engine}}) {
+                benchmark::RegisterBenchmark((what + Name(c, variant.c_str())).c_str(), function,
+                                             c.e, c.w, threads)
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime();
+            }
         }
     }
     benchmark::Initialize(&argc, argv);
     TableReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (reporter.results.size() == std::size(kCases) * 3) PrintTable(reporter.results);
+    PrintTable(reporter.results);
     benchmark::Shutdown();
 }

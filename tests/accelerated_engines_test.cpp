@@ -26,6 +26,7 @@
 #include "core/main_loop.h"
 #include "support/engine_rig.h"
 #include "support/reference_scan.h"
+#include "support/run_orvane.h"
 
 namespace orvane::test {
 namespace {
@@ -393,6 +394,87 @@ TEST(AcceleratedEngines, MainLoopRunsTheProductionEngines) {
     ASSERT_NE(run.production.program.accelerator, nullptr);
     EXPECT_EQ(run.production.program.accelerator->threads(), 3);
     EXPECT_EQ(run.production.program.calc.calc_done, 1);
+}
+
+TEST(AcceleratedEnginesE2E, TheBinaryOnOneTwoAndEveryThreadComputesTheStraightPicture) {
+    // Two interruptions by keys, each resumed by the next main-loop turn, then the end: the
+    // counts, the image area and every field of the finished state equal the straight engines'.
+    struct Case {
+        RefSet set;
+        RefArith arith;
+        float ulcx, ulcy, sqsw;
+        int pixs;
+    } cases[] = {
+        {RefSet::Mandelbrot, RefArith::Float, -0.75f, 0.25f, 0.5f, 200},
+        {RefSet::Julia, RefArith::Fixed, -2.0f, 2.0f, 4.0f, 150},
+    };
+    for (const Case& k : cases) {
+        RefPicture pic;
+        pic.set = k.set, pic.arith = k.arith, pic.ulcx = k.ulcx, pic.ulcy = k.ulcy;
+        pic.pixs = k.pixs, pic.iter = 254;
+        pic.infl = k.sqsw / static_cast<float>(k.pixs);
+        EngineRig straight(pic);
+        straight.platform.InterruptAt({777, 777 + 5000});
+        for (int call = 0; call < 3; ++call) RunStraight(straight, k.arith);
+        ASSERT_EQ(straight.program.calc.calc_done, 1);
+        std::ostringstream picture;
+        picture << (k.set == RefSet::Julia ? 1 : 0) << ',' << (k.arith == RefArith::Float ? 1 : 0)
+                << ',' << k.ulcx << ',' << k.ulcy << ',' << k.sqsw << ',' << k.pixs << ",254";
+        for (const char* threads : {"1", "2", ""}) {
+            SCOPED_TRACE(Describe(pic) + " --threads " + threads);
+            std::vector<std::string> extra = {"--picture", picture.str()};
+            if (*threads != 0) extra.insert(extra.end(), {"--threads", threads});
+            const HeadlessResult r = RunHeadless("<after 777><sp><after 5000><sp>", extra);
+            ASSERT_EQ(r.process.exit_code, 0) << r.process.err;
+            EXPECT_EQ(r.iter, straight.Buffer());
+            const CalcState& c = straight.program.calc;
+            const std::pair<const char*, double> fields[] = {
+                {"calc_done", c.calc_done},
+                {"pixel_count", c.pixel_count},
+                {"resume_index", c.resume_index},
+                {"resume_row", c.resume_row},
+                {"resume_col", c.resume_col},
+                {"resume_x", c.resume_x},
+                {"resume_y", c.resume_y},
+                {"row", c.row},
+                {"col", c.col},
+                {"cur_x", c.cur_x},
+                {"row_y", c.row_y},
+                {"iter_count", c.iter_count},
+                {"zr", c.zr},
+                {"zi", c.zi},
+                {"zr2", c.zr2},
+                {"zi2", c.zi2},
+                {"zr_fix", c.zr_fix},
+                {"zi_fix", c.zi_fix},
+                {"zr2_fix", c.zr2_fix},
+                {"zi2_fix", c.zi2_fix},
+                {"cx_fix", c.cx_fix},
+                {"cy_fix", c.cy_fix},
+                {"bells", 1},
+            };
+            const std::set<std::string> reals = {"resume_x", "resume_y", "cur_x", "row_y",
+                                                 "zr",       "zi",       "zr2",   "zi2"};
+            for (const auto& [name, value] : fields) {
+                ASSERT_TRUE(r.state.count(name)) << name;
+                if (reals.count(name)) {
+                    // Printed so that they read back to the same float32.
+                    EXPECT_EQ(Bits(static_cast<float>(r.state.at(name))),
+                              Bits(static_cast<float>(value)))
+                        << name;
+                } else {
+                    EXPECT_EQ(r.state.at(name), value) << name;
+                }
+            }
+            Screen& s = straight.platform.screen();
+            long differing = 0;
+            for (int y = 5; y < Screen::kHeight; ++y) {
+                for (int x = 162; x < Screen::kWidth; ++x)
+                    differing += r.Pixel(x, y) != s.Pixel(x, y);
+            }
+            EXPECT_EQ(differing, 0);
+        }
+    }
 }
 
 }  // namespace

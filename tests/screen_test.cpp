@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <random>
 
 namespace orvane {
@@ -25,6 +27,57 @@ TEST_F(ImageAreaScreen, WindowCornersLandOnTheViewportEdges) {
     EXPECT_EQ(s.ToPixelY(2.0 + kInfl), 5);  // y grows upward: the larger y is the top edge
     EXPECT_EQ(s.ToPixelY(-2.0), 479);
     EXPECT_EQ(s.ImageSize(-2.0 - kInfl, 2.0 + kInfl, 2.0, -2.0), 114004);
+}
+
+TEST(ScreenMapping, RoundsHalfUpAndSaturatesFarPoints) {
+    // The pixel is floor(v + 0.5) of the unrounded position v, saturated at +-1e9 (NaN to
+    // -1e9); the positions straddle every rounding step and both limits. Without a window, v is
+    // the window value itself.
+    auto expected = [](double v) {
+        const double w = std::floor(v + 0.5);
+        if (!(w > -1e9)) return -1000000000;
+        if (!(w < 1e9)) return 1000000000;
+        return static_cast<int>(w);
+    };
+    Screen s;
+    std::vector<double> values = {0.0, -0.0, 0.5, -0.5, 1.5, -1.5, 2.5, -2.5, 0.49999999999999994,
+                                  -0.49999999999999994, 999999999.5, 999999998.5, 999999999.4,
+                                  -999999999.5, -999999999.4, -999999998.5, -1e9, 1e9, 3e9, -3e9,
+                                  std::numeric_limits<double>::infinity(),
+                                  -std::numeric_limits<double>::infinity(),
+                                  std::numeric_limits<double>::quiet_NaN()};
+    std::mt19937 rng(7);
+    for (int i = 0; i < 2000; ++i) {
+        const double k = std::uniform_int_distribution<int>(-2000, 2000)(rng);
+        values.push_back(k + 0.5);
+        values.push_back(std::nextafter(k + 0.5, -1e10));
+        values.push_back(std::uniform_real_distribution<double>(-1e10, 1e10)(rng));
+    }
+    for (double v : values) {
+        EXPECT_EQ(s.ToPixelX(v), expected(v)) << v;
+        EXPECT_EQ(s.ToPixelY(v), expected(v)) << v;
+    }
+}
+
+TEST_F(ImageAreaScreen, LineToMapsItsRowAfreshAfterEveryChangeOfWindowOrViewport) {
+    // LineTo remembers the pixel row of its last y; a new window or viewport must not reuse it.
+    s.SetColor(3);
+    s.MoveTo(0.0, 1.0);
+    s.LineTo(0.5, 1.0);
+    s.SetWindow(true, -1.0, 1.5, 1.0, -1.0);
+    const int y = s.ToPixelY(1.0), x0 = s.ToPixelX(0.0), x1 = s.ToPixelX(0.5);
+    s.MoveTo(0.0, 1.0);
+    s.SetColor(12);
+    s.LineTo(0.5, 1.0);
+    for (int x = x0; x <= x1; ++x) EXPECT_EQ(s.Pixel(x, y), 12) << x;
+    s.SetViewport(200, 100, 400, 300);
+    s.SetWindow(true, -1.0, 1.5, 1.0, -1.0);
+    const int y2 = s.ToPixelY(1.0), x2 = s.ToPixelX(0.0);
+    s.MoveTo(0.0, 1.0);
+    s.SetColor(7);
+    s.LineTo(0.0, 1.0);
+    EXPECT_NE(y2, y);
+    EXPECT_EQ(s.Pixel(x2, y2), 7);
 }
 
 TEST_F(ImageAreaScreen, LineToIncludesBothEndsAndClipsToTheViewport) {

@@ -17,6 +17,13 @@ float Real(std::uint32_t bits) {
     return std::bit_cast<float>(bits);
 }
 
+// A hint to the processor inside a spin loop.
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
 }  // namespace
 
 void CalcAcceleratorDeleter::operator()(CalcAccelerator* accelerator) const {
@@ -26,10 +33,24 @@ void CalcAcceleratorDeleter::operator()(CalcAccelerator* accelerator) const {
 CalcAccelerator::CalcAccelerator(int threads, VectorWidth width)
     : width_(width), counter_(RowCounterFor(width)) {
     if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    threads_ = threads;
+    if (threads < 2) return;
+    // Starting a thread takes a good part of a millisecond here; one thread starts the others
+    // and then works like them, so that the first picture does not wait for them all: the
+    // main thread computes every row that no thread has taken yet.
     try {
-        for (int i = 1; i < threads; ++i) workers_.emplace_back([this] { Work(); });
+        starter_ = std::thread([this, threads] {
+            try {
+                for (int i = 2; i < threads && !Quitting(); ++i) {
+                    workers_.emplace_back([this] { Work(); });
+                }
+            } catch (const std::system_error&) {
+                // Fewer threads than asked for: the ones there are do the work.
+            }
+            Work();
+        });
     } catch (const std::system_error&) {
-        // Fewer threads than asked for: the ones there are, and the main thread, do the work.
+        // No thread at all: the main thread computes every row.
     }
 }
 
@@ -40,7 +61,14 @@ CalcAccelerator::~CalcAccelerator() {
         next_row_.store(rows_);
     }
     work_.notify_all();
+    // The starter has made every other worker once it leaves Work().
+    if (starter_.joinable()) starter_.join();
     for (std::thread& t : workers_) t.join();
+}
+
+bool CalcAccelerator::Quitting() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return quit_;
 }
 
 void CalcAccelerator::Work() {
@@ -57,10 +85,13 @@ void CalcAccelerator::Work() {
             const int i = next_row_.fetch_add(1);
             if (i >= rows) break;
             ComputeRow(i);
-            ready_[i].store(1, std::memory_order_release);
-            // Taking the lock orders this row before a main thread that is about to wait.
-            { std::lock_guard<std::mutex> order(mutex_); }
-            done_.notify_all();
+            ready_[i].store(1, std::memory_order_seq_cst);
+            // Only a main thread asleep on this row needs waking; taking the lock orders this
+            // row before one that is just about to sleep.
+            if (sleeping_on_.load(std::memory_order_seq_cst) == i) {
+                { std::lock_guard<std::mutex> order(mutex_); }
+                done_.notify_all();
+            }
         }
         lock.lock();
         if (--busy_ == 0) done_.notify_all();
@@ -139,17 +170,26 @@ bool CalcAccelerator::Begin(const JobKey& start) {
 
 const std::uint8_t* CalcAccelerator::Row(int i) {
     while (ready_[i].load(std::memory_order_acquire) == 0) {
+        // While row i is not there, the main thread computes the next row no thread has taken:
+        // row i itself when nobody has, a later one while a worker is still on row i.
         int unclaimed = next_row_.load();
-        if (unclaimed <= i) {
-            // No thread has taken it (or an earlier row) yet: the main thread computes it.
+        if (unclaimed < rows_) {
             if (next_row_.compare_exchange_strong(unclaimed, unclaimed + 1)) {
                 ComputeRow(unclaimed);
                 ready_[unclaimed].store(1, std::memory_order_release);
             }
-        } else {
-            std::unique_lock<std::mutex> lock(mutex_);
-            done_.wait(lock, [&] { return ready_[i].load(std::memory_order_acquire) != 0; });
+            continue;
         }
+        // Every row is taken: row i is being computed. A row takes a worker some ten to a
+        // hundred microseconds, so spin a little before sleeping.
+        for (int spin = 0; spin < 2000 && ready_[i].load(std::memory_order_acquire) == 0; ++spin) {
+            CpuRelax();
+        }
+        if (ready_[i].load(std::memory_order_acquire) != 0) break;
+        std::unique_lock<std::mutex> lock(mutex_);
+        sleeping_on_.store(i, std::memory_order_seq_cst);
+        done_.wait(lock, [&] { return ready_[i].load(std::memory_order_seq_cst) != 0; });
+        sleeping_on_.store(-1, std::memory_order_relaxed);
     }
     return counts_.data() + row_offset_[i];
 }

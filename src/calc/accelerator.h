@@ -63,16 +63,19 @@ class CalcAccelerator {
 
     // The position the current job starts from.
     const JobKey& job() const { return key_; }
-    int threads() const { return static_cast<int>(workers_.size()) + 1; }
+    int threads() const { return threads_; }
     VectorWidth width() const { return width_; }
 
   private:
     void Work();
+    bool Quitting();
     void ComputeRow(int i);
 
     VectorWidth width_;
     RowCounter counter_;
-    std::vector<std::thread> workers_;
+    int threads_ = 1;
+    std::thread starter_;               // starts workers_, then works like them
+    std::vector<std::thread> workers_;  // written by the starter alone
 
     // The job; written by the main thread only while no worker is in it.
     JobKey key_{};
@@ -88,6 +91,7 @@ class CalcAccelerator {
     std::vector<std::uint8_t> counts_;
     std::unique_ptr<std::atomic<std::uint8_t>[]> ready_;  // per row: counts_ holds it
     std::atomic<int> next_row_{0};                        // next row to be taken
+    std::atomic<int> sleeping_on_{-1};  // the row the main thread sleeps waiting for, or -1
 
     std::mutex mutex_;
     std::condition_variable work_;  // workers: a new job or the end

@@ -1,6 +1,8 @@
 // The inner loops in AVX2 with FMA: 4 lanes of doubles or 64-bit integers per register. The
 // target is set for this file alone; it runs only where the processor reports both.
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "calc/row_counts.h"
 
@@ -18,7 +20,7 @@ typedef float F4 __attribute__((vector_size(16)));
 typedef unsigned long long U4 __attribute__((vector_size(32)));
 
 struct Traits {
-    static constexpr int kLanes = 4, kStride32 = 2;
+    static constexpr int kLanes = 4;
     using D = D4;
     using F = F4;
     using U = U4;
@@ -37,14 +39,19 @@ struct Traits {
     }
     static U MulS32(U a, U b) { return (U)_mm256_mul_epi32((__m256i)a, (__m256i)b); }
     static U NegMask64(U a) { return (U)_mm256_cmpgt_epi64(_mm256_setzero_si256(), (__m256i)a); }
-    static unsigned GtBits32(U a, U b) {
+    // Lanes whose low 32 bits compare greater, signed: the compare's low halves moved up to
+    // the sign bits that the mask reads.
+    static unsigned GtLanes32(U a, U b) {
+        const __m256i gt = _mm256_cmpgt_epi32((__m256i)a, (__m256i)b);
         return static_cast<unsigned>(
-            _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32((__m256i)a, (__m256i)b))));
+            _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_slli_epi64(gt, 32))));
     }
-    static unsigned EqBits32(U a, U b) {
-        return static_cast<unsigned>(
-            _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32((__m256i)a, (__m256i)b))));
-    }
+    static void StoreF(float* to, F v) { _mm_store_ps(to, (__m128)v); }
+    static F LoadF(const float* from) { return (F)_mm_load_ps(from); }
+    static void StoreD(double* to, D v) { _mm256_store_pd(to, (__m256d)v); }
+    static D LoadD(const double* from) { return (D)_mm256_load_pd(from); }
+    static void StoreU(std::uint64_t* to, U v) { _mm256_store_si256((__m256i*)to, (__m256i)v); }
+    static U LoadU(const std::uint64_t* from) { return (U)_mm256_load_si256((const __m256i*)from); }
 };
 
 #include "calc/row_counts_body.h"
@@ -52,7 +59,7 @@ struct Traits {
 }  // namespace avx2
 
 void CountRowAvx2(const RowInput& in, std::uint8_t* counts) {
-    avx2::CountStretch<avx2::Traits, 3, 3>(in, counts);
+    avx2::CountStretch<avx2::Traits, 5, 4>(in, counts);
 }
 
 }  // namespace orvane

@@ -1,7 +1,9 @@
 // The inner loops in AVX-512 (foundation instructions only): 8 lanes of doubles or 64-bit
 // integers per register. The target is set for this file alone; it runs only where the
 // processor reports AVX-512F.
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "calc/row_counts.h"
 
@@ -24,7 +26,7 @@ typedef float F8 __attribute__((vector_size(32)));
 typedef unsigned long long U8 __attribute__((vector_size(64)));
 
 struct Traits {
-    static constexpr int kLanes = 8, kStride32 = 2;
+    static constexpr int kLanes = 8;
     using D = D8;
     using F = F8;
     using U = U8;
@@ -41,8 +43,17 @@ struct Traits {
     }
     static U MulS32(U a, U b) { return (U)_mm512_mul_epi32((__m512i)a, (__m512i)b); }
     static U NegMask64(U a) { return (U)_mm512_srai_epi64((__m512i)a, 63); }
-    static unsigned GtBits32(U a, U b) { return _mm512_cmpgt_epi32_mask((__m512i)a, (__m512i)b); }
-    static unsigned EqBits32(U a, U b) { return _mm512_cmpeq_epi32_mask((__m512i)a, (__m512i)b); }
+    // Lanes whose low 32 bits compare greater, signed: both moved up to the top half.
+    static unsigned GtLanes32(U a, U b) {
+        return _mm512_cmpgt_epi64_mask(_mm512_slli_epi64((__m512i)a, 32),
+                                       _mm512_slli_epi64((__m512i)b, 32));
+    }
+    static void StoreF(float* to, F v) { _mm256_store_ps(to, (__m256)v); }
+    static F LoadF(const float* from) { return (F)_mm256_load_ps(from); }
+    static void StoreD(double* to, D v) { _mm512_store_pd(to, (__m512d)v); }
+    static D LoadD(const double* from) { return (D)_mm512_load_pd(from); }
+    static void StoreU(std::uint64_t* to, U v) { _mm512_store_si512(to, (__m512i)v); }
+    static U LoadU(const std::uint64_t* from) { return (U)_mm512_load_si512(from); }
 };
 
 #include "calc/row_counts_body.h"

@@ -4,181 +4,344 @@
 // No #include here for that reason: the including file brings everything.
 //
 // How a loop stays bit-identical to the straightforward kernels:
-// - Float engines: every lane is a double holding a float32 value, and each assignment of the
-//   scalar kernel is done as there: the result rounded once in double, then once to float32.
-//   The squares zr*zr and zi*zi are float32 multiplies: the exact double product of two floats
-//   rounded to float32 is the float32 product, rounded once. The escape sum zi*zi + zr2 and the
-//   new zi = (zr*zi)*2 + cim are fused multiply-adds: both products are exact in double, so one
-//   rounding of the fused result is the scalar's rounding of the sum.
+// - Float engines: every lane holds a float32 value, widened to double where the scalar kernel
+//   computes in double, and each assignment of the scalar kernel is done as there: the result
+//   rounded once in double, then once to float32. The squares zr*zr and zi*zi are float32
+//   multiplies: the exact double product of two floats rounded to float32 is the float32
+//   product, rounded once. The escape sum zi*zi + zr2 and the new zi = (zr*zi)*2 + cim are fused
+//   multiply-adds: both products are exact in double, so one rounding of the fused result is the
+//   scalar's rounding of the sum.
 // - Fixed engines: every lane is a 64-bit integer whose low 32 bits hold the 16.16 value; the
 //   high bits are don't-care. FixMul is the exact signed 64-bit product of the low halves,
 //   shifted right by 16 after adding 0xFFFF to a negative product (truncation toward zero, as
 //   on the magnitudes), of which the low 32 bits are kept. The squares are never negative and
 //   need no bias. Additions, the doubling and the escape compare look only at the low 32 bits.
-// - A lane's count is the number of steps since it was loaded: each lane holds the step at which
-//   it reaches ITER, compared against the step counter. A lane that escapes or reaches ITER is
-//   stored and refilled at once with the next sample of the stretch, so no lane waits for a slow
-//   neighbour; G independent groups of lanes are in flight to hide the latency of each step.
-//   Finished lanes past the end of the stretch keep computing garbage, masked off by `live`.
+// - A lane's count is the number of steps since it was loaded. A lane that escapes, or reaches
+//   ITER at the step its deadline names, is stored and refilled at once with the next sample of
+//   the stretch, so no lane waits for a slow neighbour; G independent groups of lanes are in
+//   flight to hide the latency of each step. Lanes past the end of the stretch compute garbage,
+//   masked off by `live`. The z of each group stays in registers: only a refill goes through
+//   memory.
+
+// Calls f(std::integral_constant<int, I>) for I = 0 .. G-1, so that each group's registers are
+// named by a constant and never need an address.
+template <int G, class F>
+inline void ForGroups(F&& f) {
+    [&]<int... I>(std::integer_sequence<int, I...>) {
+        (f(std::integral_constant<int, I>{}), ...);
+    }
+    (std::make_integer_sequence<int, G>{});
+}
+
+// Per group, which sample each lane holds, from which step, and the earliest deadline.
+template <int L>
+struct LaneBook {
+    int index[L];
+    std::uint32_t deadline[L];  // the step at which the lane completes ITER iterations
+    unsigned live = 0;          // bit j for lane j
+    std::uint32_t next_deadline = 0xFFFFFFFFu;
+
+    void Renew() {
+        next_deadline = 0xFFFFFFFFu;
+        for (int j = 0; j < L; ++j) {
+            if ((live >> j) & 1u) next_deadline = std::min(next_deadline, deadline[j]);
+        }
+    }
+};
+
+// Samples are counted in two passes. First in blocks of consecutive samples, every lane of a
+// block loaded at once, for at most kShortSteps steps: most samples of a picture escape within
+// them, and a lane that escapes costs one byte store. The samples still running then (the
+// survivors, with their z) go through a queue into lanes that are refilled one by one as they
+// finish, for the rest of their iterations.
+constexpr int kShortSteps = 32;
+constexpr int kChunk = 1024;  // samples per pass; longer stretches are cut into chunks
 
 template <class V, bool kJulia, int G>
-void CountFloatStretch(const RowInput& in, std::uint8_t* out) {
+void CountFloatChunk(const RowInput& in, int first, int count, std::uint8_t* out) {
     using D = typename V::D;
     using F = typename V::F;
-    constexpr int L = V::kLanes;
-    struct Group {
-        F zrf, zif;  // z in float32, for the float32 squares
-        D zr, zi;    // the same values in double
-        D cre;       // Mandelbrot: x of each lane's sample
-        D dl;        // step at which the lane reaches ITER
+    struct Survivor {
+        float zr, zi, cre;
+        int index;
     };
-    Group g[G];
-    int index[G][L];
-    double start[G][L];
-    unsigned live[G];
+    Survivor queue[kChunk];
+    int survivors = 0;
     const D comp = V::Splat(in.comp);
     const D cim = V::Splat(kJulia ? static_cast<double>(in.cony) : static_cast<double>(in.y));
     const D cre_julia = V::Splat(static_cast<double>(in.conx));
-    const int iter = in.iter;
-    int next = 0;
-    double t = 0;
+    const std::uint32_t iter = in.iter;
+    const std::uint32_t short_steps = std::min<std::uint32_t>(iter, kShortSteps);
+    F zr[G], zi[G];  // z in float32
+    D cre[G];        // Mandelbrot: x of each lane's sample
 
-    auto load = [&](int gi, int j, double at) {
-        Group& gr = g[gi];
-        if (next >= in.count) {
-            live[gi] &= ~(1u << j);
-            return;
-        }
-        const int k = next++;
-        index[gi][j] = k;
-        start[gi][j] = at;
-        gr.dl[j] = at + (iter - 1);
-        const float x = in.xs[k];
-        if constexpr (kJulia) {
-            gr.zrf[j] = x, gr.zif[j] = in.y;
-            gr.zr[j] = x, gr.zi[j] = in.y;
-        } else {
-            gr.zrf[j] = 0.0f, gr.zif[j] = 0.0f;
-            gr.zr[j] = 0.0, gr.zi[j] = 0.0;
-            gr.cre[j] = x;
-        }
-        live[gi] |= 1u << j;
+    auto step = [&](auto I) {
+        const D zrd = V::ToD(zr[I]), zid = V::ToD(zi[I]);
+        const D zr2 = V::ToD(zr[I] * zr[I]);
+        const D zi2 = V::ToD(zi[I] * zi[I]);
+        const unsigned escaped = V::GtBits(V::Fma(zid, zid, zr2), comp);
+        const D zi_next = V::Fma(zrd + zrd, zid, cim);
+        const D zr_next = kJulia ? (cre_julia - zi2) + zr2 : (zr2 - zi2) + cre[I];
+        zi[I] = V::ToF(zi_next);
+        zr[I] = V::ToF(zr_next);
+        return escaped;
     };
 
-    for (int gi = 0; gi < G; ++gi) {
-        g[gi].zrf = V::ToF(V::Splat(0.0));
-        g[gi].zif = g[gi].zrf;
-        g[gi].zr = g[gi].zi = g[gi].cre = g[gi].dl = V::Splat(0.0);
-        live[gi] = 0;
-        for (int j = 0; j < L; ++j) load(gi, j, 0.0);
-    }
-    for (;;) {
-        unsigned any_live = 0;
-        for (int gi = 0; gi < G; ++gi) any_live |= live[gi];
-        if (any_live == 0) break;
-        const D now = V::Splat(t);
-        unsigned escaped[G], finished[G], any = 0;
-        for (int gi = 0; gi < G; ++gi) {
-            Group& gr = g[gi];
-            const D zr2 = V::ToD(gr.zrf * gr.zrf);
-            const D zi2 = V::ToD(gr.zif * gr.zif);
-            escaped[gi] = V::GtBits(V::Fma(gr.zi, gr.zi, zr2), comp);
-            const D zi_next = V::Fma(gr.zr + gr.zr, gr.zi, cim);
-            const D zr_next = kJulia ? (cre_julia - zi2) + zr2 : (zr2 - zi2) + gr.cre;
-            gr.zif = V::ToF(zi_next);
-            gr.zi = V::ToD(gr.zif);
-            gr.zrf = V::ToF(zr_next);
-            gr.zr = V::ToD(gr.zrf);
-            finished[gi] = (escaped[gi] | V::EqBits(now, gr.dl)) & live[gi];
-            any |= finished[gi];
-        }
-        if (any != 0) {
-            for (int gi = 0; gi < G; ++gi) {
-                for (unsigned bits = finished[gi]; bits != 0; bits &= bits - 1) {
-                    const int j = __builtin_ctz(bits);
-                    out[index[gi][j]] = static_cast<std::uint8_t>(
-                        (escaped[gi] >> j) & 1u ? static_cast<int>(t - start[gi][j]) : iter);
-                    load(gi, j, t + 1);
+    // Pass 1: blocks of G * V::kLanes consecutive samples.
+    for (int base = 0; base < count; base += G * V::kLanes) {
+        unsigned active[G];
+        ForGroups<G>([&](auto I) {
+            alignas(64) float a_zr[2 * V::kLanes] = {}, a_zi[2 * V::kLanes] = {};
+            alignas(64) double a_cre[V::kLanes] = {};
+            active[I] = 0;
+            for (int j = 0; j < V::kLanes; ++j) {
+                const int k = base + I * V::kLanes + j;
+                if (k >= count) break;
+                const float x = in.xs[first + k];
+                if constexpr (kJulia) {
+                    a_zr[j] = x, a_zi[j] = in.y;
+                } else {
+                    a_cre[j] = x;
                 }
+                active[I] |= 1u << j;
+            }
+            zr[I] = V::LoadF(a_zr), zi[I] = V::LoadF(a_zi), cre[I] = V::LoadD(a_cre);
+        });
+        unsigned any_active = 1;
+        for (std::uint32_t s = 0; s < short_steps && any_active != 0; ++s) {
+            unsigned escaped[G], any = 0;
+            ForGroups<G>([&](auto I) {
+                escaped[I] = step(I) & active[I];
+                any |= escaped[I];
+            });
+            if (any != 0) {
+                any_active = 0;
+                ForGroups<G>([&](auto I) {
+                    for (unsigned bits = escaped[I]; bits != 0; bits &= bits - 1) {
+                        out[base + I * V::kLanes + __builtin_ctz(bits)] =
+                            static_cast<std::uint8_t>(s);
+                    }
+                    active[I] &= ~escaped[I];
+                    any_active |= active[I];
+                });
             }
         }
-        t += 1;
+        ForGroups<G>([&](auto I) {
+            if (active[I] == 0) return;
+            alignas(64) float a_zr[2 * V::kLanes], a_zi[2 * V::kLanes];
+            alignas(64) double a_cre[V::kLanes];
+            V::StoreF(a_zr, zr[I]), V::StoreF(a_zi, zi[I]), V::StoreD(a_cre, cre[I]);
+            for (unsigned bits = active[I]; bits != 0; bits &= bits - 1) {
+                const int j = __builtin_ctz(bits);
+                const int k = base + I * V::kLanes + j;
+                if (short_steps == iter) {
+                    out[k] = static_cast<std::uint8_t>(iter);
+                } else {
+                    queue[survivors++] = {a_zr[j], a_zi[j], static_cast<float>(a_cre[j]), k};
+                }
+            }
+        });
+    }
+    if (survivors == 0) return;
+
+    // Pass 2: the survivors, each lane refilled as soon as it finishes.
+    const std::uint32_t rest = iter - short_steps;  // iterations left to every survivor
+    LaneBook<V::kLanes> book[G];
+    int next = 0;
+    std::uint32_t t = 0;
+    // Stores the finished lanes of group I (escaped at step t, or at their deadline; none when
+    // `store` is false) and loads the next survivors into them, for step `from`.
+    auto load = [&](auto I, unsigned lanes, std::uint32_t from, bool store, unsigned escaped) {
+        auto& b = book[I];
+        alignas(64) float a_zr[2 * V::kLanes], a_zi[2 * V::kLanes];
+        alignas(64) double a_cre[V::kLanes];
+        V::StoreF(a_zr, zr[I]), V::StoreF(a_zi, zi[I]), V::StoreD(a_cre, cre[I]);
+        for (unsigned bits = lanes; bits != 0; bits &= bits - 1) {
+            const int j = __builtin_ctz(bits);
+            if (store) {
+                out[b.index[j]] = static_cast<std::uint8_t>(
+                    (escaped >> j) & 1u ? iter - 1 - (b.deadline[j] - t) : iter);
+            }
+            if (next >= survivors) {
+                b.live &= ~(1u << j);
+                continue;
+            }
+            const Survivor& q = queue[next++];
+            b.index[j] = q.index;
+            b.deadline[j] = from + rest - 1;
+            a_zr[j] = q.zr, a_zi[j] = q.zi, a_cre[j] = q.cre;
+            b.live |= 1u << j;
+        }
+        zr[I] = V::LoadF(a_zr), zi[I] = V::LoadF(a_zi), cre[I] = V::LoadD(a_cre);
+        b.Renew();
+    };
+    ForGroups<G>([&](auto I) {
+        book[I].live = 0;
+        load(I, (1u << V::kLanes) - 1, 0, false, 0);
+    });
+    for (;;) {
+        unsigned escaped[G], any = 0;
+        ForGroups<G>([&](auto I) {
+            escaped[I] = step(I) & book[I].live;
+            any |= escaped[I] | (t == book[I].next_deadline);
+        });
+        if (any != 0) {
+            unsigned live = 0;
+            ForGroups<G>([&](auto I) {
+                unsigned finished = escaped[I];
+                if (t == book[I].next_deadline) {
+                    for (int j = 0; j < V::kLanes; ++j) {
+                        if (book[I].deadline[j] == t) finished |= (book[I].live & (1u << j));
+                    }
+                }
+                if (finished != 0) load(I, finished, t + 1, true, escaped[I]);
+                live |= book[I].live;
+            });
+            if (live == 0) break;
+        }
+        ++t;
     }
 }
 
 template <class V, bool kJulia, int G>
-void CountFixedStretch(const RowInput& in, std::uint8_t* out) {
+void CountFixedChunk(const RowInput& in, int first, int count, std::uint8_t* out) {
     using U = typename V::U;
-    constexpr int L = V::kLanes;
-    constexpr int S = V::kStride32;  // lane j is bit j * S of a 32-bit compare's mask
-    struct Group {
-        U zr, zi;
-        U cre;  // Mandelbrot: cx_fix of each lane's sample
-        U dl;   // step at which the lane reaches ITER
+    struct Survivor {
+        std::int32_t zr, zi, cre;
+        int index;
     };
-    Group g[G];
-    int index[G][L];
-    std::uint32_t start[G][L];
-    unsigned live[G];
+    Survivor queue[kChunk];
+    int survivors = 0;
     const U comp = V::SplatU(static_cast<std::uint32_t>(in.comp_fix));
     const U cim = V::SplatU(static_cast<std::uint32_t>(kJulia ? in.cony_fix : in.y_fix));
     const U cre_julia = V::SplatU(static_cast<std::uint32_t>(in.conx_fix));
     const U round_bias = V::SplatU(0xFFFFu);
     const std::uint32_t iter = in.iter;
-    int next = 0;
-    std::uint32_t t = 0;
+    const std::uint32_t short_steps = std::min<std::uint32_t>(iter, kShortSteps);
+    U zr[G], zi[G];
+    U cre[G];  // Mandelbrot: cx_fix of each lane's sample
 
-    auto load = [&](int gi, int j, std::uint32_t at) {
-        Group& gr = g[gi];
-        if (next >= in.count) {
-            live[gi] &= ~(1u << (j * S));
-            return;
-        }
-        const int k = next++;
-        index[gi][j] = k;
-        start[gi][j] = at;
-        gr.dl[j] = at + iter - 1;
-        const std::uint32_t x = static_cast<std::uint32_t>(in.xs_fix[k]);
-        if constexpr (kJulia) {
-            gr.zr[j] = x, gr.zi[j] = static_cast<std::uint32_t>(in.y_fix);
-        } else {
-            gr.zr[j] = 0, gr.zi[j] = 0;
-            gr.cre[j] = x;
-        }
-        live[gi] |= 1u << (j * S);
+    auto step = [&](auto I) {
+        const U zi2 = V::MulS32(zi[I], zi[I]) >> 16;
+        const U zr2 = V::MulS32(zr[I], zr[I]) >> 16;
+        const U cross = V::MulS32(zr[I], zi[I]);
+        const unsigned escaped = V::GtLanes32(zi2 + zr2, comp);
+        // The truncated product doubled: bits 15 and up of the biased product, bit 0 cleared.
+        zi[I] = (((cross + (V::NegMask64(cross) & round_bias)) >> 15) & ~1ull) + cim;
+        zr[I] = zr2 - zi2 + (kJulia ? cre_julia : cre[I]);
+        return escaped;
     };
 
-    for (int gi = 0; gi < G; ++gi) {
-        g[gi].zr = g[gi].zi = g[gi].cre = g[gi].dl = V::SplatU(0);
-        live[gi] = 0;
-        for (int j = 0; j < L; ++j) load(gi, j, 0);
-    }
-    for (;;) {
-        unsigned any_live = 0;
-        for (int gi = 0; gi < G; ++gi) any_live |= live[gi];
-        if (any_live == 0) break;
-        const U now = V::SplatU(t);
-        unsigned escaped[G], finished[G], any = 0;
-        for (int gi = 0; gi < G; ++gi) {
-            Group& gr = g[gi];
-            const U zi2 = V::MulS32(gr.zi, gr.zi) >> 16;
-            const U zr2 = V::MulS32(gr.zr, gr.zr) >> 16;
-            const U cross = V::MulS32(gr.zr, gr.zi);
-            escaped[gi] = V::GtBits32(zi2 + zr2, comp);
-            gr.zi = (((cross + (V::NegMask64(cross) & round_bias)) >> 16) << 1) + cim;
-            gr.zr = zr2 - zi2 + (kJulia ? cre_julia : gr.cre);
-            finished[gi] = (escaped[gi] | V::EqBits32(now, gr.dl)) & live[gi];
-            any |= finished[gi];
+    // Pass 1: blocks of G * V::kLanes consecutive samples.
+    for (int base = 0; base < count; base += G * V::kLanes) {
+        unsigned active[G];
+        ForGroups<G>([&](auto I) {
+            alignas(64) std::uint64_t a_zr[V::kLanes] = {}, a_zi[V::kLanes] = {},
+                                      a_cre[V::kLanes] = {};
+            active[I] = 0;
+            for (int j = 0; j < V::kLanes; ++j) {
+                const int k = base + I * V::kLanes + j;
+                if (k >= count) break;
+                const std::uint32_t x = static_cast<std::uint32_t>(in.xs_fix[first + k]);
+                if constexpr (kJulia) {
+                    a_zr[j] = x, a_zi[j] = static_cast<std::uint32_t>(in.y_fix);
+                } else {
+                    a_cre[j] = x;
+                }
+                active[I] |= 1u << j;
+            }
+            zr[I] = V::LoadU(a_zr), zi[I] = V::LoadU(a_zi), cre[I] = V::LoadU(a_cre);
+        });
+        unsigned any_active = 1;
+        for (std::uint32_t s = 0; s < short_steps && any_active != 0; ++s) {
+            unsigned escaped[G], any = 0;
+            ForGroups<G>([&](auto I) {
+                escaped[I] = step(I) & active[I];
+                any |= escaped[I];
+            });
+            if (any != 0) {
+                any_active = 0;
+                ForGroups<G>([&](auto I) {
+                    for (unsigned bits = escaped[I]; bits != 0; bits &= bits - 1) {
+                        out[base + I * V::kLanes + __builtin_ctz(bits)] =
+                            static_cast<std::uint8_t>(s);
+                    }
+                    active[I] &= ~escaped[I];
+                    any_active |= active[I];
+                });
+            }
         }
-        if (any != 0) {
-            for (int gi = 0; gi < G; ++gi) {
-                for (unsigned bits = finished[gi]; bits != 0; bits &= bits - 1) {
-                    const int j = __builtin_ctz(bits) / S;
-                    out[index[gi][j]] = static_cast<std::uint8_t>(
-                        (escaped[gi] >> (j * S)) & 1u ? t - start[gi][j] : iter);
-                    load(gi, j, t + 1);
+        ForGroups<G>([&](auto I) {
+            if (active[I] == 0) return;
+            alignas(64) std::uint64_t a_zr[V::kLanes], a_zi[V::kLanes], a_cre[V::kLanes];
+            V::StoreU(a_zr, zr[I]), V::StoreU(a_zi, zi[I]), V::StoreU(a_cre, cre[I]);
+            for (unsigned bits = active[I]; bits != 0; bits &= bits - 1) {
+                const int j = __builtin_ctz(bits);
+                const int k = base + I * V::kLanes + j;
+                if (short_steps == iter) {
+                    out[k] = static_cast<std::uint8_t>(iter);
+                } else {
+                    queue[survivors++] = {static_cast<std::int32_t>(a_zr[j]),
+                                          static_cast<std::int32_t>(a_zi[j]),
+                                          static_cast<std::int32_t>(a_cre[j]), k};
                 }
             }
+        });
+    }
+    if (survivors == 0) return;
+
+    // Pass 2: the survivors, each lane refilled as soon as it finishes.
+    const std::uint32_t rest = iter - short_steps;
+    LaneBook<V::kLanes> book[G];
+    int next = 0;
+    std::uint32_t t = 0;
+    auto load = [&](auto I, unsigned lanes, std::uint32_t from, bool store, unsigned escaped) {
+        auto& b = book[I];
+        alignas(64) std::uint64_t a_zr[V::kLanes], a_zi[V::kLanes], a_cre[V::kLanes];
+        V::StoreU(a_zr, zr[I]), V::StoreU(a_zi, zi[I]), V::StoreU(a_cre, cre[I]);
+        for (unsigned bits = lanes; bits != 0; bits &= bits - 1) {
+            const int j = __builtin_ctz(bits);
+            if (store) {
+                out[b.index[j]] = static_cast<std::uint8_t>(
+                    (escaped >> j) & 1u ? iter - 1 - (b.deadline[j] - t) : iter);
+            }
+            if (next >= survivors) {
+                b.live &= ~(1u << j);
+                continue;
+            }
+            const Survivor& q = queue[next++];
+            b.index[j] = q.index;
+            b.deadline[j] = from + rest - 1;
+            a_zr[j] = static_cast<std::uint32_t>(q.zr), a_zi[j] = static_cast<std::uint32_t>(q.zi);
+            a_cre[j] = static_cast<std::uint32_t>(q.cre);
+            b.live |= 1u << j;
+        }
+        zr[I] = V::LoadU(a_zr), zi[I] = V::LoadU(a_zi), cre[I] = V::LoadU(a_cre);
+        b.Renew();
+    };
+    ForGroups<G>([&](auto I) {
+        book[I].live = 0;
+        load(I, (1u << V::kLanes) - 1, 0, false, 0);
+    });
+    for (;;) {
+        unsigned escaped[G], any = 0;
+        ForGroups<G>([&](auto I) {
+            escaped[I] = step(I) & book[I].live;
+            any |= escaped[I] | (t == book[I].next_deadline);
+        });
+        if (any != 0) {
+            unsigned live = 0;
+            ForGroups<G>([&](auto I) {
+                unsigned finished = escaped[I];
+                if (t == book[I].next_deadline) {
+                    for (int j = 0; j < V::kLanes; ++j) {
+                        if (book[I].deadline[j] == t) finished |= (book[I].live & (1u << j));
+                    }
+                }
+                if (finished != 0) load(I, finished, t + 1, true, escaped[I]);
+                live |= book[I].live;
+            });
+            if (live == 0) break;
         }
         ++t;
     }
@@ -186,18 +349,22 @@ void CountFixedStretch(const RowInput& in, std::uint8_t* out) {
 
 template <class V, int GFloat, int GFixed>
 void CountStretch(const RowInput& in, std::uint8_t* out) {
-    switch (in.kind) {
-        case EngineKind::MandelbrotFloat:
-            CountFloatStretch<V, false, GFloat>(in, out);
-            break;
-        case EngineKind::JuliaFloat:
-            CountFloatStretch<V, true, GFloat>(in, out);
-            break;
-        case EngineKind::MandelbrotFixed:
-            CountFixedStretch<V, false, GFixed>(in, out);
-            break;
-        case EngineKind::JuliaFixed:
-            CountFixedStretch<V, true, GFixed>(in, out);
-            break;
+    for (int first = 0; first < in.count; first += kChunk) {
+        const int n = std::min(kChunk, in.count - first);
+        std::uint8_t* const to = out + first;
+        switch (in.kind) {
+            case EngineKind::MandelbrotFloat:
+                CountFloatChunk<V, false, GFloat>(in, first, n, to);
+                break;
+            case EngineKind::JuliaFloat:
+                CountFloatChunk<V, true, GFloat>(in, first, n, to);
+                break;
+            case EngineKind::MandelbrotFixed:
+                CountFixedChunk<V, false, GFixed>(in, first, n, to);
+                break;
+            case EngineKind::JuliaFixed:
+                CountFixedChunk<V, true, GFixed>(in, first, n, to);
+                break;
+        }
     }
 }

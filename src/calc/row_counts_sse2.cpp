@@ -2,7 +2,9 @@
 // integers per register. SSE2 has neither a fused multiply-add nor a signed 32 x 32-bit
 // multiply: the products that the fused forms take are exact in double, so a multiply and an
 // add round the same; the signed product is the unsigned one corrected by the operands' signs.
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "calc/row_counts.h"
 
@@ -20,7 +22,7 @@ typedef float F4 __attribute__((vector_size(16)));  // two of four used
 typedef unsigned long long U2 __attribute__((vector_size(16)));
 
 struct Traits {
-    static constexpr int kLanes = 2, kStride32 = 2;
+    static constexpr int kLanes = 2;
     using D = D2;
     using F = F4;
     using U = U2;
@@ -46,14 +48,19 @@ struct Traits {
     static U NegMask64(U a) {
         return (U)_mm_shuffle_epi32(_mm_srai_epi32((__m128i)a, 31), _MM_SHUFFLE(3, 3, 1, 1));
     }
-    static unsigned GtBits32(U a, U b) {
+    // Lanes whose low 32 bits compare greater, signed: the compare's low halves copied to the
+    // high halves, whose sign bits the mask reads.
+    static unsigned GtLanes32(U a, U b) {
+        const __m128i gt = _mm_cmpgt_epi32((__m128i)a, (__m128i)b);
         return static_cast<unsigned>(
-            _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32((__m128i)a, (__m128i)b))));
+            _mm_movemask_pd(_mm_castsi128_pd(_mm_shuffle_epi32(gt, _MM_SHUFFLE(2, 2, 0, 0)))));
     }
-    static unsigned EqBits32(U a, U b) {
-        return static_cast<unsigned>(
-            _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32((__m128i)a, (__m128i)b))));
-    }
+    static void StoreF(float* to, F v) { _mm_store_ps(to, (__m128)v); }
+    static F LoadF(const float* from) { return (F)_mm_load_ps(from); }
+    static void StoreD(double* to, D v) { _mm_store_pd(to, (__m128d)v); }
+    static D LoadD(const double* from) { return (D)_mm_load_pd(from); }
+    static void StoreU(std::uint64_t* to, U v) { _mm_store_si128((__m128i*)to, (__m128i)v); }
+    static U LoadU(const std::uint64_t* from) { return (U)_mm_load_si128((const __m128i*)from); }
 };
 
 #include "calc/row_counts_body.h"

@@ -42,11 +42,17 @@ void StagedScan(Program& p, CalcAccelerator& acc, EngineKind kind) {
     const Params& a = p.params;
     CalcState& c = p.calc;
     Screen& screen = p.screen();
+    Platform& platform = p.platform;
     std::uint8_t* const buffer = p.IterBuffer ? p.IterBuffer->data() : nullptr;
     const std::int64_t buffer_bytes =
         p.IterBuffer ? static_cast<std::int64_t>(p.IterBuffer->size()) : 0;
     const int colours = a.CMOD >= 1 ? a.CMOD : 1;
+    // n mod CMOD for every count, so that the main thread divides 256 times, not per sample.
+    int colour_of[256];
+    for (int n = 0; n < 256; ++n) colour_of[n] = n % colours;
     const int job_row = acc.job().row, job_col = acc.job().col;
+    const float infl = a.INFL;
+    const int pixs = a.PIXS;
     bool sampled = false;
     float last_x = 0, last_y = 0;
 
@@ -54,43 +60,52 @@ void StagedScan(Program& p, CalcAccelerator& acc, EngineKind kind) {
     c.row_y = c.resume_y;
     c.row = c.resume_row;
     Kernel::Entry(p);
-    while (c.row <= a.PIXS) {
+    while (c.row <= pixs) {
         Kernel::RowStart(p);
         screen.MoveTo(c.resume_x, c.row_y);
         c.cur_x = c.resume_x;
         c.col = c.resume_col;
-        if (c.col <= a.PIXS) {
+        if (c.col <= pixs) {
             const int i = c.row - job_row;
             const std::uint8_t* const counts = acc.Row(i);
             const int first_col = i == 0 ? job_col : 1;
-            while (c.col <= a.PIXS) {
-                c.iter_count = counts[c.col - first_col];
-                if (c.write_pos >= 0 && c.write_pos < buffer_bytes) {
-                    buffer[c.write_pos] = c.iter_count;
-                }
-                ++c.write_pos;
-                ++c.pixel_count;
-                screen.SetColor(c.iter_count % colours);
-                screen.LineTo(c.cur_x, c.row_y);
-                if (p.platform.KeyPending()) {
-                    Kernel::Sample(p);
+            // The per-sample fields move in locals and go back to CalcState where the scan
+            // stops or leaves the row; nothing in between can see them.
+            const float y = c.row_y;
+            float x = c.cur_x;
+            int col = c.col;
+            std::int32_t write_pos = c.write_pos, pixel_count = c.pixel_count;
+            for (; col <= pixs; ++col) {
+                const std::uint8_t n = counts[col - first_col];
+                if (write_pos >= 0 && write_pos < buffer_bytes) buffer[write_pos] = n;
+                ++write_pos;
+                ++pixel_count;
+                screen.SetColor(colour_of[n]);
+                screen.LineTo(x, y);
+                if (platform.KeyPending()) {
+                    c.cur_x = x;
+                    c.col = static_cast<std::int16_t>(col);
+                    c.write_pos = write_pos, c.pixel_count = pixel_count;
+                    Kernel::Sample(p);  // the kernel values and iter_count of this sample
                     c.resume_y = c.row_y;
-                    c.resume_x = c.cur_x + a.INFL;
+                    c.resume_x = c.cur_x + infl;
                     c.resume_row = c.row;
                     c.resume_col = static_cast<std::int16_t>(c.col + 1);
                     c.resume_index = c.pixel_count;
                     acc.Stopped(JobAt(p, kind));
                     return;
                 }
-                last_x = c.cur_x, last_y = c.row_y;
+                last_x = x, last_y = y;
                 sampled = true;
-                c.cur_x = c.cur_x + a.INFL;
-                ++c.col;
+                x = x + infl;
             }
+            c.cur_x = x;
+            c.col = static_cast<std::int16_t>(col);
+            c.write_pos = write_pos, c.pixel_count = pixel_count;
         }
         c.resume_x = a.ULCX;
         c.resume_col = 1;
-        c.row_y = c.row_y - a.INFL;
+        c.row_y = c.row_y - infl;
         ++c.row;
     }
     if (sampled) {

@@ -18,6 +18,7 @@ void Screen::ClearWholeScreen() {
     std::fill(cells_.begin(), cells_.end(), Cell{});
     vx1_ = 0, vy1_ = 0, vx2_ = kWidth - 1, vy2_ = kHeight - 1;
     window_set_ = false;
+    line_y_known_ = false;
     text_win_row1_ = 1, text_win_col1_ = 1, text_win_row2_ = kTextRows, text_win_col2_ = kTextCols;
     text_row_ = 1, text_col_ = 1;
     ++generation_;
@@ -36,6 +37,7 @@ void Screen::SetViewport(int x1, int y1, int x2, int y2) {
     vy1_ = std::clamp(std::min(y1, y2), 0, kHeight - 1);
     vy2_ = std::clamp(std::max(y1, y2), 0, kHeight - 1);
     window_set_ = false;
+    line_y_known_ = false;
     pen_x_ = vx1_, pen_y_ = vy1_;
 }
 
@@ -44,14 +46,18 @@ void Screen::SetWindow(bool invert, double wx1, double wy1, double wx2, double w
     wx1_ = std::min(wx1, wx2), wx2_ = std::max(wx1, wx2);
     wy1_ = std::min(wy1, wy2), wy2_ = std::max(wy1, wy2);
     window_set_ = wx2_ > wx1_ && wy2_ > wy1_;
+    line_y_known_ = false;
 }
 
 static int RoundToInt(double v) {
     // Far-away points (a hostile file's window) saturate instead of overflowing the conversion.
-    v = std::floor(v + 0.5);
-    if (!(v > -1e9)) return -1000000000;
-    if (!(v < 1e9)) return 1000000000;
-    return static_cast<int>(v);
+    // floor(u) is above -1e9 exactly when u >= -1e9 + 1 and below 1e9 exactly when u is; in
+    // between, the truncation corrected for negative fractions is the floor, without a call.
+    const double u = v + 0.5;
+    if (!(u >= -999999999.0)) return -1000000000;
+    if (!(u < 1e9)) return 1000000000;
+    const int t = static_cast<int>(u);
+    return t - (u < t ? 1 : 0);
 }
 
 int Screen::ToPixelX(double wx) const {
@@ -65,7 +71,6 @@ int Screen::ToPixelY(double wy) const {
     return vy1_ + RoundToInt(f * (vy2_ - vy1_) / (wy2_ - wy1_));
 }
 
-void Screen::SetColor(int colour) { colour_ = static_cast<std::uint8_t>(std::clamp(colour, 0, 15)); }
 
 void Screen::Plot(int x, int y) {
     if (x < vx1_ || x > vx2_ || y < vy1_ || y > vy2_) return;
@@ -78,13 +83,24 @@ void Screen::MoveTo(double wx, double wy) {
 }
 
 void Screen::LineTo(double wx, double wy) {
-    int x1 = ToPixelX(wx), y1 = ToPixelY(wy);
+    // The engines draw rows of samples at one y: the pixel row is mapped once per row, and
+    // remembered until the viewport or the window changes.
+    if (!line_y_known_ || wy != line_wy_) {
+        line_wy_ = wy, line_py_ = ToPixelY(wy), line_y_known_ = true;
+    }
+    int x1 = ToPixelX(wx), y1 = line_py_;
     int x0 = pen_x_, y0 = pen_y_;
     if (y0 == y1) {
         // The engines draw nothing but horizontal runs: fill them directly, clipped.
         int a = std::max(std::min(x0, x1), vx1_), b = std::min(std::max(x0, x1), vx2_);
         if (y0 >= vy1_ && y0 <= vy2_ && a <= b) {
-            std::fill_n(pixels_.begin() + y0 * kWidth + a, b - a + 1, colour_);
+            std::uint8_t* const row = pixels_.data() + y0 * kWidth;
+            if (b - a < 8) {
+                // The runs between samples are a few pixels long: no call for them.
+                for (int x = a; x <= b; ++x) row[x] = colour_;
+            } else {
+                std::fill_n(row + a, b - a + 1, colour_);
+            }
         }
     } else {
         // Bresenham; both ends included. Clipping is per pixel, so the walk is bounded by the

@@ -8,6 +8,7 @@
 // tests read panel texts without decoding pixels.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -42,7 +43,7 @@ public:
     // Real coordinates over the viewport; with invert the larger y is the top edge.
     void SetWindow(bool invert, double wx1, double wy1, double wx2, double wy2);
     // An index above 15 draws as 15.
-    void SetColor(int colour);
+    void SetColor(int colour) { colour_ = static_cast<std::uint8_t>(std::clamp(colour, 0, 15)); }
     void MoveTo(double wx, double wy);
     // From the pen to the point, both ends included; the point becomes the pen.
     void LineTo(double wx, double wy);
@@ -101,6 +102,10 @@ private:
     double wx1_ = 0, wy1_ = 0, wx2_ = 1, wy2_ = 1;
     std::uint8_t colour_ = 15;
     int pen_x_ = 0, pen_y_ = 0;
+    // LineTo's last y and its pixel row, while the viewport and window stay as they are.
+    bool line_y_known_ = false;
+    double line_wy_ = 0;
+    int line_py_ = 0;
     int text_win_row1_ = 1, text_win_col1_ = 1, text_win_row2_ = kTextRows,
         text_win_col2_ = kTextCols;
     int text_row_ = 1, text_col_ = 1;
