@@ -46,6 +46,11 @@ struct Traits {
         return static_cast<unsigned>(
             _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_slli_epi64(gt, 32))));
     }
+    // The x of kLanes consecutive samples, as floats and as 16.16 values in 64-bit lanes.
+    static F LoadXs(const float* p) { return (F)_mm_loadu_ps(p); }
+    static U LoadXsFix(const std::int32_t* p) {
+        return (U)_mm256_cvtepi32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    }
     static void StoreF(float* to, F v) { _mm_store_ps(to, (__m128)v); }
     static F LoadF(const float* from) { return (F)_mm_load_ps(from); }
     static void StoreD(double* to, D v) { _mm256_store_pd(to, (__m256d)v); }

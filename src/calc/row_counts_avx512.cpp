@@ -48,6 +48,11 @@ struct Traits {
         return _mm512_cmpgt_epi64_mask(_mm512_slli_epi64((__m512i)a, 32),
                                        _mm512_slli_epi64((__m512i)b, 32));
     }
+    // The x of kLanes consecutive samples, as floats and as 16.16 values in 64-bit lanes.
+    static F LoadXs(const float* p) { return (F)_mm256_loadu_ps(p); }
+    static U LoadXsFix(const std::int32_t* p) {
+        return (U)_mm512_cvtepi32_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+    }
     static void StoreF(float* to, F v) { _mm256_store_ps(to, (__m256)v); }
     static F LoadF(const float* from) { return (F)_mm256_load_ps(from); }
     static void StoreD(double* to, D v) { _mm512_store_pd(to, (__m512d)v); }

@@ -74,6 +74,8 @@ void CountFloatChunk(const RowInput& in, int first, int count, std::uint8_t* out
     const std::uint32_t short_steps = std::min<std::uint32_t>(iter, kShortSteps);
     F zr[G], zi[G];  // z in float32
     D cre[G];        // Mandelbrot: x of each lane's sample
+    const F zero = V::ToF(V::Splat(0.0));
+    const F y_start = V::ToF(V::Splat(static_cast<double>(in.y)));
 
     auto step = [&](auto I) {
         const D zrd = V::ToD(zr[I]), zid = V::ToD(zi[I]);
@@ -91,6 +93,17 @@ void CountFloatChunk(const RowInput& in, int first, int count, std::uint8_t* out
     for (int base = 0; base < count; base += G * V::kLanes) {
         unsigned active[G];
         ForGroups<G>([&](auto I) {
+            const int k0 = base + I * V::kLanes;
+            if (k0 + V::kLanes <= count) {
+                const F x = V::LoadXs(in.xs + first + k0);
+                if constexpr (kJulia) {
+                    zr[I] = x, zi[I] = y_start;
+                } else {
+                    zr[I] = zi[I] = zero, cre[I] = V::ToD(x);
+                }
+                active[I] = (1u << V::kLanes) - 1;
+                return;
+            }
             alignas(64) float a_zr[2 * V::kLanes] = {}, a_zi[2 * V::kLanes] = {};
             alignas(64) double a_cre[V::kLanes] = {};
             active[I] = 0;
@@ -220,6 +233,7 @@ void CountFixedChunk(const RowInput& in, int first, int count, std::uint8_t* out
     const std::uint32_t short_steps = std::min<std::uint32_t>(iter, kShortSteps);
     U zr[G], zi[G];
     U cre[G];  // Mandelbrot: cx_fix of each lane's sample
+    const U y_start = V::SplatU(static_cast<std::uint32_t>(in.y_fix));
 
     auto step = [&](auto I) {
         const U zi2 = V::MulS32(zi[I], zi[I]) >> 16;
@@ -236,6 +250,17 @@ void CountFixedChunk(const RowInput& in, int first, int count, std::uint8_t* out
     for (int base = 0; base < count; base += G * V::kLanes) {
         unsigned active[G];
         ForGroups<G>([&](auto I) {
+            const int k0 = base + I * V::kLanes;
+            if (k0 + V::kLanes <= count) {
+                const U x = V::LoadXsFix(in.xs_fix + first + k0);
+                if constexpr (kJulia) {
+                    zr[I] = x, zi[I] = y_start;
+                } else {
+                    zr[I] = zi[I] = V::SplatU(0), cre[I] = x;
+                }
+                active[I] = (1u << V::kLanes) - 1;
+                return;
+            }
             alignas(64) std::uint64_t a_zr[V::kLanes] = {}, a_zi[V::kLanes] = {},
                                       a_cre[V::kLanes] = {};
             active[I] = 0;

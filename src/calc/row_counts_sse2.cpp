@@ -55,6 +55,14 @@ struct Traits {
         return static_cast<unsigned>(
             _mm_movemask_pd(_mm_castsi128_pd(_mm_shuffle_epi32(gt, _MM_SHUFFLE(2, 2, 0, 0)))));
     }
+    // The x of kLanes consecutive samples, as floats and as 16.16 values in 64-bit lanes.
+    static F LoadXs(const float* p) {
+        return (F)_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+    }
+    static U LoadXsFix(const std::int32_t* p) {
+        return (U)_mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                                     _mm_setzero_si128());
+    }
     static void StoreF(float* to, F v) { _mm_store_ps(to, (__m128)v); }
     static F LoadF(const float* from) { return (F)_mm_load_ps(from); }
     static void StoreD(double* to, D v) { _mm_store_pd(to, (__m128d)v); }
