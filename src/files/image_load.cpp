@@ -27,6 +27,18 @@ void MarkForRecalculation(Program& p) {
     p.calc.buffers_missing = 1;
 }
 
+// Memory ran out after the old picture was given up; `what` names the block.
+void ReportNoMemory(Program& p, File& file, std::string_view what) {
+    WritePanelTexts(p, {{14, "Not Enough       "},
+                        {15, what},
+                        {16, "Buffer Load!!!   "},
+                        {17, "Press Space!!   "}});
+    MarkForRecalculation(p);
+    SoundBell(p);
+    file.Close();
+    p.platform.ReadKey();
+}
+
 }  // namespace
 
 bool LoadImageBody(Program& p, File& file, ScreenBlockStart block) {
@@ -36,14 +48,7 @@ bool LoadImageBody(Program& p, File& file, ScreenBlockStart block) {
 
     std::optional<Block> screen_save = p.platform.Allocate(static_cast<std::size_t>(c.image_bytes));
     if (!screen_save) {
-        WritePanelTexts(p, {{14, "Not Enough       "},
-                            {15, "Mem. For Image   "},
-                            {16, "Buffer Load!!!   "},
-                            {17, "Press Space!!   "}});
-        MarkForRecalculation(p);
-        SoundBell(p);
-        file.Close();
-        p.platform.ReadKey();
+        ReportNoMemory(p, file, "Mem. For Image   ");
         return false;
     }
     // The size words were read with the header; the pixel rows follow them.
@@ -71,14 +76,7 @@ bool LoadImageBody(Program& p, File& file, ScreenBlockStart block) {
     p.IterBuffer = p.platform.Allocate(static_cast<std::size_t>(c.buffer_size));
     p.RowBuffer = p.platform.Allocate(static_cast<std::size_t>(a.PIXS));
     if (!p.IterBuffer || !p.RowBuffer) {
-        WritePanelTexts(p, {{14, "Not Enough       "},
-                            {15, "Mem. For Iter   "},
-                            {16, "Buffer Load!!!   "},
-                            {17, "Press Space!!   "}});
-        MarkForRecalculation(p);
-        SoundBell(p);
-        file.Close();
-        p.platform.ReadKey();
+        ReportNoMemory(p, file, "Mem. For Iter   ");
         return false;
     }
     c.write_pos = 0;
