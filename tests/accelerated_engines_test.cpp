@@ -178,18 +178,6 @@ RefPicture RandomPicture(std::mt19937& rng, const Engine& e, int min_pixs, int m
     return p;
 }
 
-std::set<long> InterruptionPoints(std::mt19937& rng, int pixs, int random_points) {
-    const long total = static_cast<long>(pixs) * pixs;
-    std::set<long> points = {1, 2, pixs - 1, pixs, pixs + 1, 2L * pixs, total - 1, total};
-    std::uniform_int_distribution<long> any(1, total);
-    for (int i = 0; i < random_points; ++i) {
-        const long k = any(rng);
-        points.insert(k);
-        if (i % 4 == 0 && k < total) points.insert(k + 1);
-    }
-    return points;
-}
-
 TEST(RowCounts, EveryWidthCountsAsTheScalarKernel) {
     // Stretches of every length around the lane and group counts, coordinates from the set's
     // neighbourhood and far outside, with zeros of both signs, subnormals, infinities and NaN,

@@ -293,20 +293,6 @@ TEST(Engines, InterruptedAfterEverySample) {
     }
 }
 
-// Interruption points: the first sample, both ends of rows, the very last sample, pairs of
-// neighbours and random ones.
-std::set<long> InterruptionPoints(std::mt19937& rng, int pixs, int random_points) {
-    const long total = static_cast<long>(pixs) * pixs;
-    std::set<long> points = {1, 2, pixs - 1, pixs, pixs + 1, 2L * pixs, total - 1, total};
-    std::uniform_int_distribution<long> any(1, total);
-    for (int i = 0; i < random_points; ++i) {
-        const long k = any(rng);
-        points.insert(k);
-        if (i % 4 == 0 && k < total) points.insert(k + 1);
-    }
-    return points;
-}
-
 TEST(Engines, InterruptedAtRandomSamples) {
     std::mt19937 rng(3);
     for (const Engine& e : kEngines) {

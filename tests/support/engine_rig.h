@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -54,5 +55,9 @@ struct EngineRig {
     Program program{platform};
     RefArith arith;
 };
+
+// Interruption points: the first sample, both ends of rows, the very last sample, pairs of
+// neighbours and random ones.
+std::set<long> InterruptionPoints(std::mt19937& rng, int pixs, int random_points);
 
 }  // namespace orvane::test
