@@ -173,24 +173,14 @@ void BM_Kernel(benchmark::State& state, EngineChoice e, Window w, int threads) {
 
 // threads: 0 for the baseline, else the production engine's thread count.
 void BM_Engine(benchmark::State& state, EngineChoice e, Window w, int threads) {
-    NullPlatform platform;
-    Program p(platform);
-    StartUp(p);
-    p.calc_threads = threads;
-    Params& a = p.params;
-    a.SET = static_cast<std::int16_t>(e.set);
-    a.CALC = static_cast<std::int16_t>(e.calc);
-    a.ULCX = w.ulcx, a.ULCY = w.ulcy, a.SQSW = w.sqsw;
-    a.PIXS = static_cast<std::int16_t>(w.pixs);
-    a.ITER = static_cast<std::uint8_t>(w.iter);
-    InitDerived(p);
-    DeriveWindow(p);
-    a.setup_altered = 1;
-    if (!EnsureBuffers(p)) {
+    Setup s(e, w);
+    if (!s.ok) {
         state.SkipWithError("no buffers");
         return;
     }
-    SetImageArea(p);
+    Program& p = s.p;
+    p.calc_threads = threads;
+    const Params& a = p.params;
     CalcState& c = p.calc;
     const Engine engine = threads == 0 ? e.straight : e.production;
     auto picture = [&] {
