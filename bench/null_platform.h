@@ -2,6 +2,8 @@
 // engines then run every picture to the end in one call.
 #pragma once
 
+#include <limits>
+
 #include "platform/platform.h"
 
 namespace orvane::bench {
@@ -9,8 +11,11 @@ namespace orvane::bench {
 class NullPlatform final : public Platform {
   public:
     bool SetVideoMode(VideoMode) override { return true; }
-    bool KeyPending() override { return false; }
-    int ReadKey() override { return ' '; }
+    bool PollKey() override {
+        GrantQuietPolls(std::numeric_limits<long>::max());  // as a headless run without keys
+        return false;
+    }
+    int TakeKey() override { return ' '; }
     void ConsoleWrite(std::string_view) override {}
     void ErrorWrite(std::string_view) override {}
     void Bell() override {}

@@ -782,8 +782,8 @@ class PokingPlatform final : public Platform {
   public:
     explicit PokingPlatform(std::vector<int> codes) : codes_(std::move(codes)) {}
     bool SetVideoMode(VideoMode) override { return true; }
-    bool KeyPending() override { return next_ < codes_.size(); }
-    int ReadKey() override {
+    bool PollKey() override { return next_ < codes_.size(); }
+    int TakeKey() override {
         if (next_ >= codes_.size()) ExitProgram(0);
         if (next_ == last_key_start_) {
             for (int item = 0; item < kItems; ++item) {

@@ -60,6 +60,29 @@ TEST(HeadlessKeyboard, AfterTypesJustBeforeTheNthPoll) {
     EXPECT_FALSE(platform.KeyPending());
 }
 
+// Polls that the platform knows to answer false may be made together; they count as polls, and
+// a key read early ends them.
+TEST(HeadlessKeyboard, QuietPollsCountAsPollsUntilAKeyIsRead) {
+    HeadlessPlatform platform(ParseKeyScript("<after 10>a<after 5>b<after 3>c"));
+    EXPECT_FALSE(platform.KeyPending());
+    ASSERT_EQ(platform.quiet_polls(), 8);
+    platform.SkipQuietPolls(8);
+    EXPECT_TRUE(platform.KeyPending());  // the tenth poll
+    EXPECT_EQ(platform.quiet_polls(), 0);
+    EXPECT_EQ(platform.ReadKey(), 'a');
+    EXPECT_FALSE(platform.KeyPending());
+    EXPECT_EQ(platform.quiet_polls(), 3);
+    platform.SkipQuietPolls(1);
+    EXPECT_EQ(platform.ReadKey(), 'b');  // typed early: the remaining quiet polls are void
+    EXPECT_EQ(platform.quiet_polls(), 0);
+    EXPECT_FALSE(platform.KeyPending());
+    EXPECT_FALSE(platform.KeyPending());
+    EXPECT_TRUE(platform.KeyPending());
+    EXPECT_EQ(platform.ReadKey(), 'c');
+    EXPECT_FALSE(platform.KeyPending());  // nothing is typed before the next read
+    EXPECT_GT(platform.quiet_polls(), 1000000);
+}
+
 TEST(HeadlessKeyboard, ReadKeyTypesATimedKeyEarlyAndEndsWhenUsedUp) {
     HeadlessPlatform platform(ParseKeyScript("<after 100>q"));
     EXPECT_EQ(platform.ReadKey(), 'q');

@@ -423,8 +423,8 @@ class RecordingPlatform final : public Platform {
                          program && program->RowBuffer.has_value()});
         return true;
     }
-    bool KeyPending() override { return next_ < keys_.size(); }
-    int ReadKey() override {
+    bool PollKey() override { return next_ < keys_.size(); }
+    int TakeKey() override {
         if (next_ >= keys_.size()) ExitProgram(99);
         return keys_[next_++];
     }

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
+#include <vector>
 
 namespace orvane {
 namespace {
@@ -101,6 +103,44 @@ TEST_F(ImageAreaScreen, LineToIncludesBothEndsAndClipsToTheViewport) {
     s.LineTo(2.0, -2.0);
     EXPECT_EQ(s.Pixel(s.ToPixelX(-2.0), s.ToPixelY(2.0)), 9);
     EXPECT_EQ(s.Pixel(s.ToPixelX(2.0), s.ToPixelY(-2.0)), 9);
+}
+
+// A stretch of samples drawn in one call leaves the screen exactly as the samples drawn one by
+// one: runs in either direction, clipped at both edges, on rows inside and outside the viewport.
+TEST_F(ImageAreaScreen, LineToColumnsDrawsAsOneLineToColumnPerSample) {
+    std::mt19937 random(7);
+    std::uint8_t colour_of[256];
+    for (int n = 0; n < 256; ++n) colour_of[n] = static_cast<std::uint8_t>(n % 19);  // some > 15
+    for (int row : {0, 4, 5, 200, 479}) {
+        for (int trial = 0; trial < 20; ++trial) {
+            const int count = 1 + static_cast<int>(random() % 40);
+            std::vector<int> columns(count);
+            std::vector<std::uint8_t> counts(count);
+            int x = 100 + static_cast<int>(random() % 560);
+            for (int k = 0; k < count; ++k) {
+                x += static_cast<int>(random() % 9) - (trial % 3 == 0 ? 6 : 1);
+                columns[k] = x;
+                counts[k] = static_cast<std::uint8_t>(random());
+            }
+            Screen one_by_one = s, at_once = s;
+            const double wy = -2.0 + 4.0 * (479 - row) / 474.0;
+            one_by_one.MoveTo(0.0, wy);
+            at_once.MoveTo(0.0, wy);
+            for (int k = 0; k < count; ++k) {
+                one_by_one.SetColor(colour_of[counts[k]]);
+                one_by_one.LineToColumn(columns[k]);
+            }
+            at_once.LineToColumns(columns.data(), counts.data(), colour_of, count);
+            // The pen and the colour are left as the last sample leaves them.
+            one_by_one.LineToColumn(columns[count - 1] + 3);
+            at_once.LineToColumn(columns[count - 1] + 3);
+            ASSERT_TRUE(std::equal(one_by_one.pixels(),
+                                   one_by_one.pixels() + Screen::kWidth * Screen::kHeight,
+                                   at_once.pixels()))
+                << "row " << row << " trial " << trial;
+            s = at_once;
+        }
+    }
 }
 
 TEST_F(ImageAreaScreen, ColoursAboveFifteenDrawAsFifteen) {

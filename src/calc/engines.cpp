@@ -22,7 +22,7 @@ namespace {
 bool Staged(const Program& p) {
     const Params& a = p.params;
     const CalcState& c = p.calc;
-    return a.ITER >= 1 && a.PIXS >= 1 && a.PIXS <= 4096 && c.resume_row >= 1 &&
+    return a.ITER >= 1 && a.PIXS >= 1 && a.PIXS <= kMaxStagedPixs && c.resume_row >= 1 &&
            c.resume_row <= a.PIXS && c.resume_col >= 1;
 }
 

@@ -75,10 +75,27 @@ public:
     // Switches to the 640 x 480 x 16 graphics mode (true when it could) or back to the mode of
     // the start (always true).
     virtual bool SetVideoMode(VideoMode mode) = 0;
-    // True when a key waits; never consumes it. Cheap enough to be called after every sample.
-    virtual bool KeyPending() = 0;
-    // The next key code (0..255), waiting for one; extended keys arrive as two codes.
-    virtual int ReadKey() = 0;
+    // True when a key waits; never consumes it. It is called after every sample of a
+    // calculation, so the answers a backend knows in advance to be false (GrantQuietPolls) cost a
+    // counter here instead of a call into the backend.
+    bool KeyPending() {
+        if (quiet_polls_ > 0) {
+            --quiet_polls_;
+            return false;
+        }
+        return PollKey();
+    }
+    // How many of the next KeyPending calls answer false without reaching the backend. A caller
+    // that makes that many calls with nothing in between that the backend sees may make them
+    // at once with SkipQuietPolls(n), n at most quiet_polls().
+    long quiet_polls() const { return quiet_polls_; }
+    void SkipQuietPolls(long n) { quiet_polls_ -= n; }
+    // The next key code (0..255), waiting for one; extended keys arrive as two codes. What it
+    // takes changes what is pending, so it ends any grant of quiet polls.
+    int ReadKey() {
+        quiet_polls_ = 0;
+        return TakeKey();
+    }
     // Writes text to the console (the terminal the program runs in).
     virtual void ConsoleWrite(std::string_view text) = 0;
     // Writes text to the error output.
@@ -131,6 +148,13 @@ public:
     long open_attempts() const { return open_attempts_; }
 
 protected:
+    // The backend's KeyPending and ReadKey.
+    virtual bool PollKey() = 0;
+    virtual int TakeKey() = 0;
+    // The next n calls of KeyPending answer false without reaching PollKey. A backend grants
+    // only what holds until then whatever happens, short of a ReadKey.
+    void GrantQuietPolls(long n) { quiet_polls_ = n; }
+
     void CountBell() { ++bells_; }
     // Called by File implementations before writing n bytes: how many may still be written
     // before the fake disk is full.
@@ -141,6 +165,7 @@ private:
     bool NextOpenFails();
 
     Screen screen_;
+    long quiet_polls_ = 0;
     FaultPlan faults_;
     long bells_ = 0;
     long alloc_attempts_ = 0;

@@ -91,17 +91,8 @@ void Screen::LineTo(double wx, double wy) {
     int x1 = ToPixelX(wx), y1 = line_py_;
     int x0 = pen_x_, y0 = pen_y_;
     if (y0 == y1) {
-        // The engines draw nothing but horizontal runs: fill them directly, clipped.
-        int a = std::max(std::min(x0, x1), vx1_), b = std::min(std::max(x0, x1), vx2_);
-        if (y0 >= vy1_ && y0 <= vy2_ && a <= b) {
-            std::uint8_t* const row = pixels_.data() + y0 * kWidth;
-            if (b - a < 8) {
-                // The runs between samples are a few pixels long: no call for them.
-                for (int x = a; x <= b; ++x) row[x] = colour_;
-            } else {
-                std::fill_n(row + a, b - a + 1, colour_);
-            }
-        }
+        // The engines draw nothing but horizontal runs.
+        FillRun(y0, x0, x1);
     } else {
         // Bresenham; both ends included. Clipping is per pixel, so the walk is bounded by the
         // screen: a line from far outside is cut to what the viewport can show.
@@ -122,6 +113,33 @@ void Screen::LineTo(double wx, double wy) {
         }
     }
     pen_x_ = x1, pen_y_ = y1;
+    ++generation_;
+}
+
+void Screen::LineToColumns(const int* columns, const std::uint8_t* counts,
+                           const std::uint8_t* colour_of, int count) {
+    // FillRun's work with everything in locals: the pixel stores could alias the members.
+    const int y = pen_y_, x_min = vx1_, x_max = vx2_;
+    int pen = pen_x_;
+    if (y >= vy1_ && y <= vy2_) {
+        std::uint8_t* const row = pixels_.data() + y * kWidth;
+        for (int k = 0; k < count; ++k) {
+            const std::uint8_t colour = std::min<std::uint8_t>(colour_of[counts[k]], 15);
+            const int x = columns[k];
+            const int a = std::max(std::min(pen, x), x_min), b = std::min(std::max(pen, x), x_max);
+            // Samples are about a pixel apart: a run is one or two pixels, or none when clipped.
+            if (b - a < 2) {
+                if (a <= b) row[a] = colour, row[b] = colour;
+            } else {
+                std::fill_n(row + a, b - a + 1, colour);
+            }
+            pen = x;
+        }
+    } else {
+        pen = columns[count - 1];
+    }
+    SetColor(colour_of[counts[count - 1]]);
+    pen_x_ = pen;
     ++generation_;
 }
 

@@ -47,6 +47,17 @@ public:
     void MoveTo(double wx, double wy);
     // From the pen to the point, both ends included; the point becomes the pen.
     void LineTo(double wx, double wy);
+    // LineTo a point of the pen's own pixel row whose pixel column x the caller mapped itself
+    // (ToPixelX): an engine maps the columns of a row of samples once, not at every sample.
+    void LineToColumn(int x) {
+        FillRun(pen_y_, pen_x_, x);
+        pen_x_ = x;
+        ++generation_;
+    }
+    // LineToColumn(columns[k]) in colour colour_of[counts[k]], for k from 0 to count - 1 (count
+    // at least 1): a stretch of a row of samples in one call.
+    void LineToColumns(const int* columns, const std::uint8_t* counts,
+                       const std::uint8_t* colour_of, int count);
     // Outline of the rectangle with these window corners.
     void RectangleOutline(double wx1, double wy1, double wx2, double wy2);
 
@@ -92,6 +103,18 @@ public:
 
 private:
     void Plot(int x, int y);
+    // Pixels x0 to x1 of row y, both included, clipped to the viewport.
+    void FillRun(int y, int x0, int x1) {
+        const int a = std::max(std::min(x0, x1), vx1_), b = std::min(std::max(x0, x1), vx2_);
+        if (y < vy1_ || y > vy2_ || a > b) return;
+        std::uint8_t* const row = pixels_.data() + y * kWidth;
+        if (b - a < 8) {
+            // The runs between samples are a few pixels long: no call for them.
+            for (int x = a; x <= b; ++x) row[x] = colour_;
+        } else {
+            std::fill_n(row + a, b - a + 1, colour_);
+        }
+    }
     void PaintCell(int row, int col, std::uint8_t ch);
 
     std::vector<std::uint8_t> pixels_;

@@ -23,8 +23,8 @@ class PollPlatform final : public Platform {
     long polls() const { return polls_; }
 
     bool SetVideoMode(VideoMode) override { return true; }
-    bool KeyPending() override { return interrupt_at_.count(++polls_) > 0; }
-    int ReadKey() override { return ' '; }
+    bool PollKey() override { return interrupt_at_.count(++polls_) > 0; }
+    int TakeKey() override { return ' '; }
     void ConsoleWrite(std::string_view) override {}
     void ErrorWrite(std::string_view) override {}
     void Bell() override { CountBell(); }

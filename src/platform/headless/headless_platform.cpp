@@ -5,6 +5,7 @@
 #include "platform/headless/headless_platform.h"
 
 #include <cstdio>
+#include <limits>
 
 #include "platform/terminal.h"
 
@@ -25,18 +26,25 @@ void HeadlessPlatform::TypeNext() {
     ++next_;
 }
 
-bool HeadlessPlatform::KeyPending() {
+bool HeadlessPlatform::PollKey() {
     if (!typed_.empty()) return true;
     if (next_ < script_.size() && script_[next_].after > 0) {
         if (++polls_since_read_ >= script_[next_].after) {
             TypeNext();
             return true;
         }
+        // Until the poll that types it, every poll answers false.
+        const long quiet = script_[next_].after - polls_since_read_ - 1;
+        polls_since_read_ += quiet;
+        GrantQuietPolls(quiet);
+        return false;
     }
+    // Nothing is typed before the next ReadKey.
+    GrantQuietPolls(std::numeric_limits<long>::max());
     return false;
 }
 
-int HeadlessPlatform::ReadKey() {
+int HeadlessPlatform::TakeKey() {
     if (typed_.empty()) {
         if (next_ >= script_.size()) ExitProgram(0);  // the script is used up
         TypeNext();

@@ -18,8 +18,6 @@ public:
                      std::optional<LocalTime> fixed_time = std::nullopt);
 
     bool SetVideoMode(VideoMode mode) override;
-    bool KeyPending() override;
-    int ReadKey() override;
     void ConsoleWrite(std::string_view text) override;
     void ErrorWrite(std::string_view text) override;
     void Bell() override;
@@ -32,6 +30,8 @@ public:
     void FailGraphicsFrom(int n) { fail_graphics_from_ = n; }
 
 private:
+    bool PollKey() override;
+    int TakeKey() override;
     void TypeNext();
 
     std::vector<ScriptKey> script_;

@@ -20,7 +20,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // KeyPending looks at the clock only on every kCallsPerClockCheck-th call, so that most calls
-// cost a flag test and a counter.
+// cost a counter.
 constexpr int kCallsPerClockCheck = 32;
 // Fetching SDL's events costs microseconds (a round trip to the X server), so it happens only
 // this often while a picture is calculated.
@@ -44,7 +44,6 @@ struct SdlPlatform::State {
     std::deque<int> keys;          // codes taken from SDL, not yet read
     bool close_requested = false;  // the window was closed: the next ReadKey ends the program
     bool key_ready = false;        // keys not empty or close_requested: what KeyPending answers
-    int calls_to_clock = kCallsPerClockCheck;
     Clock::time_point next_pump{};
     Clock::time_point next_present{};
     std::uint64_t presented_generation = 0;
@@ -163,21 +162,23 @@ void SdlPlatform::PresentIfChanged(bool rate_limited) {
     s.next_present = end + s.PresentGap();
 }
 
-bool SdlPlatform::KeyPending() {
+bool SdlPlatform::PollKey() {
     State& s = *state_;
     if (s.key_ready) return true;
-    if (--s.calls_to_clock > 0) return false;
-    s.calls_to_clock = kCallsPerClockCheck;
+    // Keys arrive only when events are fetched, below; until the next look at the clock every
+    // poll answers false.
+    GrantQuietPolls(kCallsPerClockCheck - 1);
     if (!s.window.is_open()) return false;
     const Clock::time_point now = Clock::now();
     if (now < s.next_pump) return false;
     s.next_pump = now + kPumpInterval;
     PumpEvents(s);
     PresentIfChanged(true);
+    if (s.key_ready) GrantQuietPolls(0);
     return s.key_ready;
 }
 
-int SdlPlatform::ReadKey() {
+int SdlPlatform::TakeKey() {
     State& s = *state_;
     for (;;) {
         if (s.close_requested) ExitProgram(0);

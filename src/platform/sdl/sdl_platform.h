@@ -20,8 +20,6 @@ class SdlPlatform final : public Platform {
     ~SdlPlatform() override;
 
     bool SetVideoMode(VideoMode mode) override;
-    bool KeyPending() override;
-    int ReadKey() override;
     void ConsoleWrite(std::string_view text) override;
     void ErrorWrite(std::string_view text) override;
     void Bell() override;
@@ -34,6 +32,8 @@ class SdlPlatform final : public Platform {
     struct State;  // everything the backend holds; defined with the code
 
   private:
+    bool PollKey() override;
+    int TakeKey() override;
     void PresentIfChanged(bool rate_limited);
 
     std::unique_ptr<State> state_;
