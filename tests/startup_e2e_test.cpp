@@ -1,5 +1,10 @@
-// The binary as a user starts it: the default run, the options, the missing display.
+// The binary as a user starts it: the default run, the options, the missing display, the
+// missing window module.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
 
 #include "support/run_orvane.h"
 
@@ -71,6 +76,54 @@ TEST(StartupE2E, OutOfMemoryPanelThenRetry) {
     // The panel's bell, then the bell of the completed picture.
     EXPECT_EQ(retried.state["bells"], 2);
     EXPECT_EQ(retried.state["calc_done"], 1);
+}
+
+// The interactive program takes its window backend from orvane-window.so in the executable's
+// own directory and nowhere else: without a usable one there it says so in one line and ends
+// with 2, even when the current directory and the library path hold a good module; a headless
+// run does not need the module at all.
+TEST(StartupE2E, WithoutItsWindowModuleTheProgramSaysSoAndEndsWithTwo) {
+    namespace fs = std::filesystem;
+    const std::string build_dir = fs::path(ORVANE_BINARY).parent_path();
+    const struct {
+        const char* name;
+        const char* module;  // what lies beside the binary; null: nothing
+        const char* reason;  // in the loader's words
+    } cases[] = {
+        {"missing", nullptr, "No such file or directory"},
+        {"not a module", "#!/bin/sh\necho this is no shared object, only a file of that name\n",
+         ""},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string binary = dir / "orvane", module = dir / "orvane-window.so";
+        fs::copy_file(ORVANE_BINARY, binary);
+        if (c.module) {
+            const std::string text = c.module;
+            WriteFileBytes(module, std::vector<std::uint8_t>(text.begin(), text.end()));
+        }
+        ProcessResult r = RunProcess(binary, {}, build_dir, "",
+                                     {"DISPLAY", "WAYLAND_DISPLAY", "LD_LIBRARY_PATH=" + build_dir});
+        EXPECT_EQ(r.exit_code, 2) << c.name;
+        EXPECT_EQ(r.out, "") << c.name;
+        const std::string start = "orvane: cannot load the window backend " + module + ": ";
+        EXPECT_EQ(r.err.substr(0, start.size()), start) << c.name;
+        EXPECT_NE(r.err.find(c.reason, start.size()), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.err.back(), '\n') << r.err;
+
+        ProcessResult headless = RunProcess(binary, {"--headless"}, dir.path());
+        EXPECT_EQ(headless.exit_code, 0) << c.name << ": " << headless.err;
+    }
+}
+
+// What makes a headless start quick: the executable does not link SDL and the libraries it
+// brings; only the window module does.
+TEST(StartupE2E, TheExecutableDoesNotLinkTheWindowLibraries) {
+    ProcessResult r = RunProcess(ORVANE_BINARY, {}, ".", "", {"LD_TRACE_LOADED_OBJECTS=1"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("libc.so"), std::string::npos) << r.out;  // the list was printed
+    EXPECT_EQ(r.out.find("libSDL2"), std::string::npos) << r.out;
 }
 
 }  // namespace

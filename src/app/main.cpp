@@ -1,15 +1,16 @@
-// Entry point: the interactive program in a window by default, or a scripted headless run with
-// --headless, which writes its dumps when it ends.
+// Entry point: the interactive program in a window by default (the window backend is a module
+// loaded only then), or a scripted headless run with --headless, which writes its dumps when it
+// ends.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/options.h"
+#include "app/window_module.h"
 #include "core/main_loop.h"
 #include "core/program.h"
 #include "platform/headless/dumps.h"
 #include "platform/headless/headless_platform.h"
-#include "platform/sdl/sdl_platform.h"
 
 using namespace orvane;
 
@@ -58,8 +59,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!options.headless) {
-        SdlPlatform platform;
-        Program program(platform);
+        std::string error;
+        const WindowPlatform platform = LoadWindowPlatform(error);
+        if (!platform) {
+            std::fprintf(stderr, "orvane: %s\n", error.c_str());
+            return 2;
+        }
+        Program program(*platform);
         return RunGuarded(program);
     }
     HeadlessPlatform platform(options.keys, options.faults, options.clock);

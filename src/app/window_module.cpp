@@ -1,0 +1,62 @@
+// Loading the window module from the executable's directory.
+#include "app/window_module.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/sdl/sdl_module.h"
+
+namespace orvane {
+
+namespace {
+
+// The directory of the running executable, found through the kernel rather than argv[0] or
+// PATH; empty when it cannot be read.
+std::string ExecutableDirectory(std::string& error) {
+    std::string path(4096, '\0');
+    const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= path.size()) {
+        error = std::string("/proc/self/exe: ") + (n < 0 ? std::strerror(errno) : "too long");
+        return {};
+    }
+    path.resize(static_cast<std::size_t>(n));
+    return path.substr(0, path.rfind('/') + 1);
+}
+
+}  // namespace
+
+WindowPlatform LoadWindowPlatform(std::string& error) {
+    std::string reason;
+    const std::string directory = ExecutableDirectory(reason);
+    const std::string path = directory + ORVANE_WINDOW_MODULE;
+    auto fail = [&](const std::string& why) {
+        error = "cannot load the window backend " + path + ": " + why;
+        return WindowPlatform();
+    };
+    if (directory.empty()) return fail(reason);
+    // Every symbol is bound now, so that a module that does not fit this executable fails here
+    // with the loader's reason rather than later in the middle of a run. The module stays loaded
+    // until the process ends: SDL and the audio and display libraries it brought may leave
+    // threads and exit handlers behind that must not lose their code.
+    void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) {
+        const char* why = ::dlerror();
+        return fail(why != nullptr ? why : "not loaded");
+    }
+    auto create = reinterpret_cast<decltype(&orvane_window_create)>(
+        ::dlsym(module, kWindowCreateSymbol));
+    auto destroy = reinterpret_cast<decltype(&orvane_window_destroy)>(
+        ::dlsym(module, kWindowDestroySymbol));
+    if (create == nullptr || destroy == nullptr) {
+        return fail(std::string("no ") + (create == nullptr ? kWindowCreateSymbol
+                                                            : kWindowDestroySymbol));
+    }
+    Platform* platform = create();
+    if (platform == nullptr) return fail("out of memory");
+    return WindowPlatform(platform, WindowPlatformDeleter{destroy});
+}
+
+}  // namespace orvane
