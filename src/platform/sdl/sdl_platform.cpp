@@ -19,9 +19,11 @@ namespace orvane {
 namespace {
 using Clock = std::chrono::steady_clock;
 
-// KeyPending looks at the clock only on every kCallsPerClockCheck-th call, so that most calls
-// cost a counter.
-constexpr int kCallsPerClockCheck = 32;
+// KeyPending looks at the clock (some 40 ns here) only about every kClockCheckInterval, so that
+// most calls cost a counter: the polls granted between two looks follow the rate of the polls,
+// which is from a few nanoseconds apart to a microsecond or more.
+constexpr auto kClockCheckInterval = std::chrono::microseconds(250);
+constexpr long kMaxPollsPerCheck = 1 << 16;
 // Fetching SDL's events costs microseconds (a round trip to the X server), so it happens only
 // this often while a picture is calculated.
 constexpr auto kPumpInterval = std::chrono::milliseconds(4);
@@ -44,6 +46,8 @@ struct SdlPlatform::State {
     std::deque<int> keys;          // codes taken from SDL, not yet read
     bool close_requested = false;  // the window was closed: the next ReadKey ends the program
     bool key_ready = false;        // keys not empty or close_requested: what KeyPending answers
+    long polls_per_check = 32;
+    Clock::time_point last_check{};
     Clock::time_point next_pump{};
     Clock::time_point next_present{};
     std::uint64_t presented_generation = 0;
@@ -167,9 +171,19 @@ bool SdlPlatform::PollKey() {
     if (s.key_ready) return true;
     // Keys arrive only when events are fetched, below; until the next look at the clock every
     // poll answers false.
-    GrantQuietPolls(kCallsPerClockCheck - 1);
-    if (!s.window.is_open()) return false;
+    if (!s.window.is_open()) {
+        GrantQuietPolls(s.polls_per_check - 1);
+        return false;
+    }
     const Clock::time_point now = Clock::now();
+    const Clock::duration since = now - s.last_check;
+    if (since < kClockCheckInterval / 2) {
+        s.polls_per_check = std::min(2 * s.polls_per_check, kMaxPollsPerCheck);
+    } else if (since > 2 * kClockCheckInterval) {
+        s.polls_per_check = std::max(s.polls_per_check / 2, 1L);
+    }
+    s.last_check = now;
+    GrantQuietPolls(s.polls_per_check - 1);
     if (now < s.next_pump) return false;
     s.next_pump = now + kPumpInterval;
     PumpEvents(s);
@@ -188,7 +202,9 @@ int SdlPlatform::TakeKey() {
             s.key_ready = !s.keys.empty();
             // What the key starts is shown once it has run a while, not at once, so that a
             // short calculation costs no frame at all and a longer one the same share as ever.
-            s.next_present = std::max(s.next_present, Clock::now() + s.PresentGap());
+            const Clock::time_point now = Clock::now();
+            s.next_present = std::max(s.next_present, now + s.PresentGap());
+            s.last_check = now;  // the polls' rate is measured while they are made
             return code;
         }
         if (!s.window.is_open()) {
