@@ -208,7 +208,8 @@ TEST(RowCounts, EveryWidthCountsAsTheScalarKernel) {
             in.comp = comp;
             in.comp_fix = ToFixed(static_cast<float>(comp));
             in.conx = static_cast<float>(uniform(-1.6, 0.6));
-            in.cony = static_cast<float>(uniform(-1.1, 1.1));
+            // A real constant, or nearly: the orbits' zi shrink towards and below the normal range.
+            in.cony = round % 8 == 2 ? specials[round % 5] : static_cast<float>(uniform(-1.1, 1.1));
             in.conx_fix = ToFixed(in.conx), in.cony_fix = ToFixed(in.cony);
             const int n = round < 40 ? round : static_cast<int>(rng() % 700);
             std::vector<float> xs(n);
@@ -228,6 +229,51 @@ TEST(RowCounts, EveryWidthCountsAsTheScalarKernel) {
             count(in, got.data());
             ASSERT_EQ(got, expected) << "round " << round << " kind " << round % 4 << " ITER "
                                      << int(in.iter) << " COMP " << comp << " count " << n;
+        }
+    }
+}
+
+TEST(RowCounts, JuliaFloatWithARealConstantCountsAsTheScalarKernel) {
+    // Rows take their own path when the constant is real: zi then shrinks on every orbit of the
+    // interior, down through the subnormals. Pictures at the full iteration limit: a few rows
+    // of the whole set for several constants, and a band of consecutive rows whose boundary
+    // orbits notice a square rounded differently.
+    struct Case {
+        float conx, cony;
+        double ulcy, infl;
+        int rows;
+    };
+    const Case cases[] = {{-1.3f, 0.0f, 1.6 - 3.2 * 210 / 650, 3.2 / 650, 50},
+                          {-1.3f, 0.0f, 2.0, 0.1, 40},
+                          {-0.75f, -0.0f, 2.0, 0.1, 40},
+                          {0.25f, 1e-30f, 2.0, 0.1, 40},
+                          {-1.75f, 0.0f, 2.0, 0.1, 40},
+                          {-0.12f, 1e-7f, 2.0, 0.1, 40}};
+    constexpr int kSamples = 650;
+    std::vector<float> xs(kSamples);
+    std::vector<std::int32_t> xs_fix(kSamples);
+    for (int k = 0; k < kSamples; ++k) {
+        xs[k] = static_cast<float>(-2.0 + 4.0 * k / kSamples);
+        xs_fix[k] = ToFixed(xs[k]);
+    }
+    for (VectorWidth width : SupportedWidths()) {
+        SCOPED_TRACE(WidthName(width));
+        const RowCounter count = RowCounterFor(width);
+        for (const Case& c : cases) {
+            for (int row = 0; row < c.rows; ++row) {
+                RowInput in;
+                in.kind = EngineKind::JuliaFloat;
+                in.iter = 255;
+                in.comp = 4;
+                in.conx = c.conx, in.cony = c.cony;
+                in.xs = xs.data(), in.xs_fix = xs_fix.data(), in.count = kSamples;
+                in.y = static_cast<float>(c.ulcy - c.infl * row);
+                std::vector<std::uint8_t> expected(kSamples), got(kSamples);
+                CountRowScalar(in, expected.data());
+                count(in, got.data());
+                ASSERT_EQ(got, expected)
+                    << "CONX " << c.conx << " CONY " << c.cony << " y " << in.y;
+            }
         }
     }
 }

@@ -57,7 +57,11 @@ struct LaneBook {
 constexpr int kShortSteps = 32;
 constexpr int kChunk = 1024;  // samples per pass; longer stretches are cut into chunks
 
-template <class V, bool kJulia, int G>
+// kTinyZi: the row's imaginary constant is (nearly) zero, so that zi can shrink steadily along
+// an orbit. A float32 multiply whose exact product falls below the normal range is slow on some
+// processors (tens of cycles each); such a row forms zi * zi as the exact double product
+// rounded once to float32, the same value, at the cost of one more conversion.
+template <class V, bool kJulia, bool kTinyZi, int G>
 void CountFloatChunk(const RowInput& in, int first, int count, std::uint8_t* out) {
     using D = typename V::D;
     using F = typename V::F;
@@ -80,8 +84,16 @@ void CountFloatChunk(const RowInput& in, int first, int count, std::uint8_t* out
     auto step = [&](auto I) {
         const D zrd = V::ToD(zr[I]), zid = V::ToD(zi[I]);
         const D zr2 = V::ToD(zr[I] * zr[I]);
-        const D zi2 = V::ToD(zi[I] * zi[I]);
-        const unsigned escaped = V::GtBits(V::Fma(zid, zid, zr2), comp);
+        D zi2, escape_sum;
+        if constexpr (kTinyZi) {
+            const D zi_square = zid * zid;  // exact
+            zi2 = V::ToD(V::ToF(zi_square));
+            escape_sum = zi_square + zr2;
+        } else {
+            zi2 = V::ToD(zi[I] * zi[I]);
+            escape_sum = V::Fma(zid, zid, zr2);
+        }
+        const unsigned escaped = V::GtBits(escape_sum, comp);
         const D zi_next = V::Fma(zrd + zrd, zid, cim);
         const D zr_next = kJulia ? (cre_julia - zi2) + zr2 : (zr2 - zi2) + cre[I];
         zi[I] = V::ToF(zi_next);
@@ -374,15 +386,25 @@ void CountFixedChunk(const RowInput& in, int first, int count, std::uint8_t* out
 
 template <class V, int GFloat, int GFixed>
 void CountStretch(const RowInput& in, std::uint8_t* out) {
+    const float zi_constant = in.kind == EngineKind::JuliaFloat ? in.cony : in.y;
+    const bool tiny_zi = zi_constant > -0x1p-20f && zi_constant < 0x1p-20f;
     for (int first = 0; first < in.count; first += kChunk) {
         const int n = std::min(kChunk, in.count - first);
         std::uint8_t* const to = out + first;
         switch (in.kind) {
             case EngineKind::MandelbrotFloat:
-                CountFloatChunk<V, false, GFloat>(in, first, n, to);
+                if (tiny_zi) {
+                    CountFloatChunk<V, false, true, GFloat>(in, first, n, to);
+                } else {
+                    CountFloatChunk<V, false, false, GFloat>(in, first, n, to);
+                }
                 break;
             case EngineKind::JuliaFloat:
-                CountFloatChunk<V, true, GFloat>(in, first, n, to);
+                if (tiny_zi) {
+                    CountFloatChunk<V, true, true, GFloat>(in, first, n, to);
+                } else {
+                    CountFloatChunk<V, true, false, GFloat>(in, first, n, to);
+                }
                 break;
             case EngineKind::MandelbrotFixed:
                 CountFixedChunk<V, false, GFixed>(in, first, n, to);
