@@ -1,12 +1,30 @@
 // What the window costs a calculation: KeyPending per call (idle and while the picture changes
-// after every call, as during a calculation, with the presents that brings), one present, and
-// for comparison one empty SDL_PollEvent. Needs a display (run it under Xvfb, see
-// bench/window_vs_headless.sh); without one every benchmark reports an error.
+// after every call, as during a calculation, with the presents that brings), one present, for
+// comparison one empty SDL_PollEvent, and a whole picture (PIXS 650, ITER 254, the default
+// window) calculated by the production engine with the window open against the same picture
+// with the headless backend; a table of their ratios follows the benchmarks. Needs a display:
+// run it under Xvfb started with -noreset (see bench/window_vs_headless.sh), since without it the
+// server resets whenever its last client leaves, and a window opened just then fails. Without a
+// display the window's benchmarks report an error.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "calc/engines.h"
+#include "calc/fixed.h"
+#include "core/buffers.h"
+#include "core/derive.h"
+#include "core/main_loop.h"
+#include "core/panel_frame.h"
+#include "core/program.h"
+#include "platform/headless/headless_platform.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/sdl/sdl_window.h"
 
@@ -89,7 +107,136 @@ void BM_EmptyPollEvent(benchmark::State& state) {
 }
 BENCHMARK(BM_EmptyPollEvent);
 
+// The picture: the default window at PIXS 650 / ITER 254, set up as a new image is, with all
+// the calculation's threads; false when the graphics mode or the buffers are missing.
+bool SetUpPicture(Program& p, int calc) {
+    // Checked first: StartUp would report a missing window on the console and wait for a key.
+    if (!p.platform.SetVideoMode(VideoMode::Graphics640x480x16) || !StartUp(p)) return false;
+    Params& a = p.params;
+    a.SET = 0;
+    a.CALC = static_cast<std::int16_t>(calc);
+    a.ULCX = -2.0f, a.ULCY = 2.0f, a.SQSW = 4.0f;
+    a.PIXS = 650;
+    a.ITER = 254;
+    InitDerived(p);
+    DeriveWindow(p);
+    a.setup_altered = 1;
+    if (!EnsureBuffers(p)) return false;
+    SetImageArea(p);
+    p.calc.comp_fix = ToFixed(a.COMP);
+    return true;
+}
+
+// The whole calculation of the picture, timed alone. Before each picture the image area is
+// cleared (untimed), as the program clears it for a new picture, so that the window's presents
+// meet new rows as they do in use. The pictures follow each other without a key read between
+// them, so the window presents at its pace during a long calculation throughout; in the program
+// the key that starts a picture defers the first present, and a picture shorter than the pause
+// between presents meets none.
+void BM_Picture(benchmark::State& state, int calc, bool window) {
+    std::unique_ptr<Platform> platform;
+    if (window) {
+        platform = std::make_unique<SdlPlatform>();
+    } else {
+        platform = std::make_unique<HeadlessPlatform>(std::vector<ScriptKey>{});
+    }
+    Program p(*platform);
+    if (!SetUpPicture(p, calc)) {
+        state.SkipWithError(window ? "no window (no display?)" : "no buffers");
+        return;
+    }
+    const Params& a = p.params;
+    CalcState& c = p.calc;
+    auto picture = [&] {
+        c.resume_row = 1, c.resume_col = 1;
+        c.resume_x = a.ULCX, c.resume_y = a.ULCY;
+        c.resume_index = 0, c.pixel_count = 0, c.calc_done = 0;
+        RunSelectedEngine(p);
+        return c.calc_done == 1;
+    };
+    p.screen().ClearViewport();
+    picture();  // starts the worker threads outside the timing
+    auto* sdl = dynamic_cast<SdlPlatform*>(platform.get());
+    const long presents_before = sdl ? sdl->presents() : 0;
+    const double present_seconds_before = sdl ? sdl->present_seconds() : 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        p.screen().ClearViewport();
+        state.ResumeTiming();
+        if (!picture()) {
+            state.SkipWithError("the picture stopped before its end (a key?)");
+            return;
+        }
+    }
+    if (sdl) {
+        const double presents = static_cast<double>(sdl->presents() - presents_before);
+        state.counters["presents/picture"] =
+            benchmark::Counter(presents, benchmark::Counter::kAvgIterations);
+        state.counters["ms/present"] =
+            presents > 0 ? 1000 * (sdl->present_seconds() - present_seconds_before) / presents : 0;
+    }
+}
+
+double Fastest(const std::vector<double>& v) {
+    return *std::min_element(v.begin(), v.end());
+}
+
+// Keeps the picture benchmarks' times, to print the window's against the headless ones.
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+    std::map<std::string, double> seconds;  // by benchmark name with its aggregate
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            std::string name = run.run_name.function_name;
+            if (name.rfind("Picture/", 0) != 0 || run.error_occurred) continue;
+            if (run.run_type == Run::RT_Aggregate) {
+                name += "_" + run.aggregate_name;
+            } else if (run.repetitions > 1) {
+                continue;  // the aggregates stand for them
+            }
+            seconds[name] =
+                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        }
+    }
+    void PrintRatios() const {
+        std::printf("\nWhole picture, window against headless:\n");
+        for (const char* engine : {"MandelbrotFixed", "MandelbrotFloat"}) {
+            const std::string prefix = std::string("Picture/") + engine + "/";
+            // With --benchmark_repetitions the fastest and the median, else the one run.
+            for (const char* figure : {"_fastest", "_median", ""}) {
+                auto w = seconds.find(prefix + "window" + figure);
+                auto h = seconds.find(prefix + "headless" + figure);
+                if (w == seconds.end() || h == seconds.end()) continue;
+                std::printf("%-16s %-8s window %8.2f ms, headless %8.2f ms, ratio %.3f\n", engine,
+                            *figure ? figure + 1 : "single", w->second * 1e3, h->second * 1e3,
+                            w->second / h->second);
+            }
+        }
+    }
+};
+
 }  // namespace
 }  // namespace orvane
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    using namespace orvane;
+    for (auto [engine, calc] : {std::pair<const char*, int>{"MandelbrotFixed", 0},
+                                {"MandelbrotFloat", 1}}) {
+        for (bool window : {true, false}) {
+            const std::string name =
+                std::string("Picture/") + engine + (window ? "/window" : "/headless");
+            benchmark::RegisterBenchmark(name.c_str(), BM_Picture, calc, window)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->MinTime(1.0)
+                ->ComputeStatistics("fastest", Fastest);
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios();
+    benchmark::Shutdown();
+}
