@@ -222,8 +222,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
     using namespace orvane;
-    for (auto [engine, calc] : {std::pair<const char*, int>{"MandelbrotFixed", 0},
-                                {"MandelbrotFloat", 1}}) {
+    for (auto [engine, calc] :
+         {std::pair<const char*, int>{"MandelbrotFixed", 0}, {"MandelbrotFloat", 1}}) {
         for (bool window : {true, false}) {
             const std::string name =
                 std::string("Picture/") + engine + (window ? "/window" : "/headless");

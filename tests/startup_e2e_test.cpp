@@ -102,8 +102,9 @@ TEST(StartupE2E, WithoutItsWindowModuleTheProgramSaysSoAndEndsWithTwo) {
             const std::string text = c.module;
             WriteFileBytes(module, std::vector<std::uint8_t>(text.begin(), text.end()));
         }
-        ProcessResult r = RunProcess(binary, {}, build_dir, "",
-                                     {"DISPLAY", "WAYLAND_DISPLAY", "LD_LIBRARY_PATH=" + build_dir});
+        ProcessResult r =
+            RunProcess(binary, {}, build_dir, "",
+                       {"DISPLAY", "WAYLAND_DISPLAY", "LD_LIBRARY_PATH=" + build_dir});
         EXPECT_EQ(r.exit_code, 2) << c.name;
         EXPECT_EQ(r.out, "") << c.name;
         const std::string start = "orvane: cannot load the window backend " + module + ": ";

@@ -46,13 +46,13 @@ WindowPlatform LoadWindowPlatform(std::string& error) {
         const char* why = ::dlerror();
         return fail(why != nullptr ? why : "not loaded");
     }
-    auto create = reinterpret_cast<decltype(&orvane_window_create)>(
-        ::dlsym(module, kWindowCreateSymbol));
-    auto destroy = reinterpret_cast<decltype(&orvane_window_destroy)>(
-        ::dlsym(module, kWindowDestroySymbol));
+    auto create =
+        reinterpret_cast<decltype(&orvane_window_create)>(::dlsym(module, kWindowCreateSymbol));
+    auto destroy =
+        reinterpret_cast<decltype(&orvane_window_destroy)>(::dlsym(module, kWindowDestroySymbol));
     if (create == nullptr || destroy == nullptr) {
-        return fail(std::string("no ") + (create == nullptr ? kWindowCreateSymbol
-                                                            : kWindowDestroySymbol));
+        return fail(std::string("no ") +
+                    (create == nullptr ? kWindowCreateSymbol : kWindowDestroySymbol));
     }
     Platform* platform = create();
     if (platform == nullptr) return fail("out of memory");
