@@ -31,10 +31,8 @@
 #include "calc/fixed_kernels.h"
 #include "calc/float_kernels.h"
 #include "calc/staged_scan.h"
-#include "core/buffers.h"
-#include "core/derive.h"
 #include "core/main_loop.h"
-#include "core/panel_frame.h"
+#include "bench_picture.h"
 #include "null_platform.h"
 
 extern char** environ;
@@ -75,18 +73,7 @@ struct Setup {
     bool ok = false;
     Setup(const EngineChoice& e, const Window& w) {
         StartUp(p);
-        Params& a = p.params;
-        a.SET = static_cast<std::int16_t>(e.set);
-        a.CALC = static_cast<std::int16_t>(e.calc);
-        a.ULCX = w.ulcx, a.ULCY = w.ulcy, a.SQSW = w.sqsw;
-        a.PIXS = static_cast<std::int16_t>(w.pixs);
-        a.ITER = static_cast<std::uint8_t>(w.iter);
-        InitDerived(p);
-        DeriveWindow(p);
-        a.setup_altered = 1;
-        ok = EnsureBuffers(p);
-        SetImageArea(p);
-        p.calc.comp_fix = ToFixed(a.COMP);
+        ok = SetUpPicture(p, {e.set, e.calc, w.ulcx, w.ulcy, w.sqsw, w.pixs, w.iter});
     }
 };
 
@@ -180,14 +167,9 @@ void BM_Engine(benchmark::State& state, EngineChoice e, Window w, int threads) {
     }
     Program& p = s.p;
     p.calc_threads = threads;
-    const Params& a = p.params;
-    CalcState& c = p.calc;
     const Engine engine = threads == 0 ? e.straight : e.production;
     auto picture = [&] {
-        // The start state of a new image, as EnsureBuffers leaves it.
-        c.resume_row = 1, c.resume_col = 1;
-        c.resume_x = a.ULCX, c.resume_y = a.ULCY;
-        c.resume_index = 0, c.pixel_count = 0, c.calc_done = 0;
+        RestartPicture(p);
         engine(p);
     };
     picture();  // starts the worker threads outside the timing

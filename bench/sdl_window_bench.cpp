@@ -18,12 +18,9 @@
 #include <vector>
 
 #include "calc/engines.h"
-#include "calc/fixed.h"
-#include "core/buffers.h"
-#include "core/derive.h"
 #include "core/main_loop.h"
-#include "core/panel_frame.h"
 #include "core/program.h"
+#include "bench_picture.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/sdl/sdl_window.h"
@@ -109,22 +106,10 @@ BENCHMARK(BM_EmptyPollEvent);
 
 // The picture: the default window at PIXS 650 / ITER 254, set up as a new image is, with all
 // the calculation's threads; false when the graphics mode or the buffers are missing.
-bool SetUpPicture(Program& p, int calc) {
+bool SetUpDefaultPicture(Program& p, int calc) {
     // Checked first: StartUp would report a missing window on the console and wait for a key.
-    if (!p.platform.SetVideoMode(VideoMode::Graphics640x480x16) || !StartUp(p)) return false;
-    Params& a = p.params;
-    a.SET = 0;
-    a.CALC = static_cast<std::int16_t>(calc);
-    a.ULCX = -2.0f, a.ULCY = 2.0f, a.SQSW = 4.0f;
-    a.PIXS = 650;
-    a.ITER = 254;
-    InitDerived(p);
-    DeriveWindow(p);
-    a.setup_altered = 1;
-    if (!EnsureBuffers(p)) return false;
-    SetImageArea(p);
-    p.calc.comp_fix = ToFixed(a.COMP);
-    return true;
+    return p.platform.SetVideoMode(VideoMode::Graphics640x480x16) && StartUp(p) &&
+           bench::SetUpPicture(p, {0, calc, -2.0f, 2.0f, 4.0f, 650, 254});
 }
 
 // The whole calculation of the picture, timed alone. Before each picture the image area is
@@ -141,16 +126,13 @@ void BM_Picture(benchmark::State& state, int calc, bool window) {
         platform = std::make_unique<HeadlessPlatform>(std::vector<ScriptKey>{});
     }
     Program p(*platform);
-    if (!SetUpPicture(p, calc)) {
+    if (!SetUpDefaultPicture(p, calc)) {
         state.SkipWithError(window ? "no window (no display?)" : "no buffers");
         return;
     }
-    const Params& a = p.params;
     CalcState& c = p.calc;
     auto picture = [&] {
-        c.resume_row = 1, c.resume_col = 1;
-        c.resume_x = a.ULCX, c.resume_y = a.ULCY;
-        c.resume_index = 0, c.pixel_count = 0, c.calc_done = 0;
+        bench::RestartPicture(p);
         RunSelectedEngine(p);
         return c.calc_done == 1;
     };
