@@ -77,6 +77,10 @@ void StraightJuliaFixed(Program& p) {
     Scan<JuliaFixedKernel>(p);
 }
 
+void PrepareEngines(Program& p) {
+    Accelerator(p);
+}
+
 void RunSelectedEngine(Program& p) {
     const Params& a = p.params;
     if (a.SET == 0 && a.CALC == 1) CalcMandelbrotFloat(p);

@@ -21,6 +21,10 @@ void StraightMandelbrotFixed(Program& p);
 void StraightJuliaFloat(Program& p);
 void StraightJuliaFixed(Program& p);
 
+// Starts the threads of the calculation ahead, so that they are up by the first picture; the
+// first engine call starts them otherwise. Nothing happens when they cannot be had.
+void PrepareEngines(Program& p);
+
 // The engine that SET and CALC select; none for other values.
 void RunSelectedEngine(Program& p);
 

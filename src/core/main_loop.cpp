@@ -35,6 +35,8 @@ bool StartUp(Program& p) {
         ReportNoGraphics(p);
         return false;
     }
+    // Starting a thread takes a while here; they start while the screen is set up.
+    PrepareEngines(p);
     ReadVideoConfig(p);
     p.screen().ClearWholeScreen();
     InitDerived(p);
