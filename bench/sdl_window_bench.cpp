@@ -2,7 +2,8 @@
 // after every call, as during a calculation, with the presents that brings), one present, for
 // comparison one empty SDL_PollEvent, and a whole picture (PIXS 650, ITER 254, the default
 // window) calculated by the production engine with the window open against the same picture
-// with the headless backend; a table of their ratios follows the benchmarks. Needs a display:
+// with the headless backend, each picture started by a key as in use, and back to back as in one
+// long calculation; a table of their ratios follows the benchmarks. Needs a display:
 // run it under Xvfb started with -noreset (see bench/window_vs_headless.sh), since without it the
 // server resets whenever its last client leaves, and a window opened just then fails. Without a
 // display the window's benchmarks report an error.
@@ -11,10 +12,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 #include "calc/engines.h"
@@ -112,13 +116,36 @@ bool SetUpDefaultPicture(Program& p, int calc) {
            bench::SetUpPicture(p, {0, calc, -2.0f, 2.0f, 4.0f, 650, 254});
 }
 
+// How the pictures of the window follow each other.
+enum class Start {
+    kKey,        // each started by a key, as in use: the key read defers the next present
+    kBackToBack  // no key between them: the window presents at its pace throughout, as during
+                 // one long calculation
+};
+
+// Types the key that starts a picture into the window's queue, as the display would, and reads
+// it. Waiting for it, the program presents the screen; a person takes a while to type, and by
+// then the X server and the renderer have long finished that frame (PauseForTheKey).
+void TypeStartKey(Platform& platform) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.keysym.sym = SDLK_RETURN;
+    event.key.keysym.scancode = SDL_SCANCODE_RETURN;
+    SDL_PushEvent(&event);
+    platform.ReadKey();
+}
+
+// The pause before a key, in both modes: the calculation's threads are asleep when the key
+// comes, and a processor that idled takes a while to come up to speed again.
+void PauseForTheKey() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
 // The whole calculation of the picture, timed alone. Before each picture the image area is
 // cleared (untimed), as the program clears it for a new picture, so that the window's presents
-// meet new rows as they do in use. The pictures follow each other without a key read between
-// them, so the window presents at its pace during a long calculation throughout; in the program
-// the key that starts a picture defers the first present, and a picture shorter than the pause
-// between presents meets none.
-void BM_Picture(benchmark::State& state, int calc, bool window) {
+// meet new rows as they do in use. A picture started by a key shorter than the pause between
+// presents meets none; back to back, the pictures meet the presents of a long calculation.
+void BM_Picture(benchmark::State& state, int calc, bool window, Start start) {
     std::unique_ptr<Platform> platform;
     if (window) {
         platform = std::make_unique<SdlPlatform>();
@@ -144,6 +171,10 @@ void BM_Picture(benchmark::State& state, int calc, bool window) {
     for (auto _ : state) {
         state.PauseTiming();
         p.screen().ClearViewport();
+        if (start == Start::kKey) {
+            if (window) TypeStartKey(*platform);
+            PauseForTheKey();
+        }
         state.ResumeTiming();
         if (!picture()) {
             state.SkipWithError("the picture stopped before its end (a key?)");
@@ -187,13 +218,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
         for (const char* engine : {"MandelbrotFixed", "MandelbrotFloat"}) {
             const std::string prefix = std::string("Picture/") + engine + "/";
             // With --benchmark_repetitions the fastest and the median, else the one run.
-            for (const char* figure : {"_fastest", "_median", ""}) {
-                auto w = seconds.find(prefix + "window" + figure);
-                auto h = seconds.find(prefix + "headless" + figure);
-                if (w == seconds.end() || h == seconds.end()) continue;
-                std::printf("%-16s %-8s window %8.2f ms, headless %8.2f ms, ratio %.3f\n", engine,
-                            *figure ? figure + 1 : "single", w->second * 1e3, h->second * 1e3,
-                            w->second / h->second);
+            for (const char* start : {"", "_back_to_back"}) {
+                const std::string window = std::string("window") + start;
+                for (const char* figure : {"_fastest", "_median", ""}) {
+                    auto w = seconds.find(prefix + window + figure);
+                    auto h = seconds.find(prefix + "headless" + start + figure);
+                    if (w == seconds.end() || h == seconds.end()) continue;
+                    std::printf("%-16s %-20s %-8s window %8.2f ms, headless %8.2f ms, ratio %.3f\n",
+                                engine, window.c_str(), *figure ? figure + 1 : "single", w->second * 1e3,
+                                h->second * 1e3, w->second / h->second);
+                }
             }
         }
     }
@@ -206,13 +240,17 @@ int main(int argc, char** argv) {
     using namespace orvane;
     for (auto [engine, calc] :
          {std::pair<const char*, int>{"MandelbrotFixed", 0}, {"MandelbrotFloat", 1}}) {
-        for (bool window : {true, false}) {
-            const std::string name =
-                std::string("Picture/") + engine + (window ? "/window" : "/headless");
-            benchmark::RegisterBenchmark(name.c_str(), BM_Picture, calc, window)
+        for (auto [variant, window, start] :
+             {std::tuple<const char*, bool, Start>{"window", true, Start::kKey},
+              {"window_back_to_back", true, Start::kBackToBack},
+              {"headless", false, Start::kKey},
+              {"headless_back_to_back", false, Start::kBackToBack}}) {
+            const std::string name = std::string("Picture/") + engine + "/" + variant;
+            // A picture after a key also waits, untimed, for the key: less timed time will do.
+            benchmark::RegisterBenchmark(name.c_str(), BM_Picture, calc, window, start)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime()
-                ->MinTime(1.0)
+                ->MinTime(start == Start::kKey ? 0.2 : 1.0)
                 ->ComputeStatistics("fastest", Fastest);
         }
     }
