@@ -26,13 +26,13 @@
 #include <thread>
 #include <vector>
 
+#include "bench_picture.h"
 #include "calc/accelerator.h"
 #include "calc/engines.h"
 #include "calc/fixed_kernels.h"
 #include "calc/float_kernels.h"
 #include "calc/staged_scan.h"
 #include "core/main_loop.h"
-#include "bench_picture.h"
 #include "null_platform.h"
 
 extern char** environ;

@@ -21,10 +21,10 @@
 #include <tuple>
 #include <vector>
 
+#include "bench_picture.h"
 #include "calc/engines.h"
 #include "core/main_loop.h"
 #include "core/program.h"
-#include "bench_picture.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/sdl/sdl_window.h"
@@ -225,8 +225,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
                     auto h = seconds.find(prefix + "headless" + start + figure);
                     if (w == seconds.end() || h == seconds.end()) continue;
                     std::printf("%-16s %-20s %-8s window %8.2f ms, headless %8.2f ms, ratio %.3f\n",
-                                engine, window.c_str(), *figure ? figure + 1 : "single", w->second * 1e3,
-                                h->second * 1e3, w->second / h->second);
+                                engine, window.c_str(), *figure ? figure + 1 : "single",
+                                w->second * 1e3, h->second * 1e3, w->second / h->second);
                 }
             }
         }

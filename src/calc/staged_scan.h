@@ -4,9 +4,10 @@
 // fields, the row end and the completion, so that a key stops it after exactly the sample during
 // which it was pending. Polls that the platform answers without its backend (quiet polls) let
 // nothing see the buffer or the screen, so a stretch of samples covered by them is stored and
-// drawn in one go and its polls are made together. The kernel values that CalcState holds after a sample are needed only
-// where the scan stops, after a key or at the end: there the straightforward kernel recomputes
-// that one sample, which leaves every field as the straight scan would.
+// drawn in one go and its polls are made together. The kernel values that CalcState holds after
+// a sample are needed only where the scan stops, after a key or at the end: there the
+// straightforward kernel recomputes that one sample, which leaves every field as the straight
+// scan would.
 #pragma once
 
 #include <algorithm>
@@ -82,7 +83,10 @@ void StagedScan(Program& p, CalcAccelerator& acc, EngineKind kind) {
     const int colours = a.CMOD >= 1 ? a.CMOD : 1;
     // n mod CMOD for every count, so that the main thread divides 256 times, not per sample.
     std::uint8_t colour_of[256];
-    for (int n = 0; n < 256; ++n) colour_of[n] = static_cast<std::uint8_t>(std::min(n % colours, 15));
+    // Colours above 15 draw as 15.
+    for (int n = 0; n < 256; ++n) {
+        colour_of[n] = static_cast<std::uint8_t>(std::min(n % colours, 15));
+    }
     const int job_row = acc.job().row, job_col = acc.job().col;
     const float infl = a.INFL;
     const int pixs = a.PIXS;
