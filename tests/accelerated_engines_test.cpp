@@ -151,9 +151,6 @@ std::string Describe(const RefPicture& p) {
 // A window anywhere from the whole plane to below the fixed-point resolution, with an escape
 // value where nothing wraps, where the fixed squares start to wrap, or anything up to 32000.
 RefPicture RandomPicture(std::mt19937& rng, const Engine& e, int min_pixs, int max_pixs) {
-    auto uniform = [&](double lo, double hi) {
-        return std::uniform_real_distribution<double>(lo, hi)(rng);
-    };
     auto integer = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     RefPicture p;
     p.set = e.set;
@@ -163,18 +160,7 @@ RefPicture RandomPicture(std::mt19937& rng, const Engine& e, int min_pixs, int m
     const int band = integer(0, 2);
     p.comp = band == 0 ? 4 * integer(1, 44) : band == 1 ? 4 * integer(45, 100) : integer(1, 32000);
     p.cmod = integer(2, 254);
-    const double side = std::exp(uniform(std::log(2e-4), std::log(5.0)));
-    double cx, cy;
-    if (e.set == RefSet::Julia) {
-        cx = uniform(-1.5, 1.5), cy = uniform(-1.5, 1.5);
-        p.conx = static_cast<float>(uniform(-1.6, 0.6));
-        p.cony = static_cast<float>(uniform(-1.1, 1.1));
-    } else {
-        cx = uniform(-2.0, 0.6), cy = uniform(-1.2, 1.2);
-    }
-    p.ulcx = static_cast<float>(cx - side / 2);
-    p.ulcy = static_cast<float>(cy + side / 2);
-    p.infl = static_cast<float>(side / p.pixs);
+    RandomWindow(rng, p);
     return p;
 }
 

@@ -58,9 +58,6 @@ constexpr Engine kEngines[] = {
 // fixed-point resolution, with an escape value from one of three bands: no wrap possible, the
 // band where the fixed squares start to wrap (180 to 400), and anything up to 32000.
 RefPicture RandomPicture(std::mt19937& rng, const Engine& e, int min_pixs, int max_pixs) {
-    auto uniform = [&](double lo, double hi) {
-        return std::uniform_real_distribution<double>(lo, hi)(rng);
-    };
     auto integer = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     RefPicture p;
     p.set = e.set;
@@ -79,18 +76,7 @@ RefPicture RandomPicture(std::mt19937& rng, const Engine& e, int min_pixs, int m
             break;
     }
     p.cmod = integer(2, 254);
-    const double side = std::exp(uniform(std::log(2e-4), std::log(5.0)));
-    double cx, cy;
-    if (e.set == RefSet::Julia) {
-        cx = uniform(-1.5, 1.5), cy = uniform(-1.5, 1.5);
-        p.conx = static_cast<float>(uniform(-1.6, 0.6));
-        p.cony = static_cast<float>(uniform(-1.1, 1.1));
-    } else {
-        cx = uniform(-2.0, 0.6), cy = uniform(-1.2, 1.2);
-    }
-    p.ulcx = static_cast<float>(cx - side / 2);
-    p.ulcy = static_cast<float>(cy + side / 2);
-    p.infl = static_cast<float>(side / p.pixs);
+    RandomWindow(rng, p);
     return p;
 }
 

@@ -1,6 +1,7 @@
 // The engine test rig. See engine_rig.h.
 #include "support/engine_rig.h"
 
+#include <cmath>
 #include <stdexcept>
 
 #include "calc/engines.h"
@@ -59,6 +60,24 @@ int EngineRig::RunToCompletion(RefArith which) {
         ++calls;
     }
     return calls;
+}
+
+void RandomWindow(std::mt19937& rng, RefPicture& p) {
+    auto uniform = [&](double lo, double hi) {
+        return std::uniform_real_distribution<double>(lo, hi)(rng);
+    };
+    const double side = std::exp(uniform(std::log(2e-4), std::log(5.0)));
+    double cx, cy;
+    if (p.set == RefSet::Julia) {
+        cx = uniform(-1.5, 1.5), cy = uniform(-1.5, 1.5);
+        p.conx = static_cast<float>(uniform(-1.6, 0.6));
+        p.cony = static_cast<float>(uniform(-1.1, 1.1));
+    } else {
+        cx = uniform(-2.0, 0.6), cy = uniform(-1.2, 1.2);
+    }
+    p.ulcx = static_cast<float>(cx - side / 2);
+    p.ulcy = static_cast<float>(cy + side / 2);
+    p.infl = static_cast<float>(side / p.pixs);
 }
 
 std::set<long> InterruptionPoints(std::mt19937& rng, int pixs, int random_points) {

@@ -56,6 +56,10 @@ struct EngineRig {
     RefArith arith;
 };
 
+// A window over the set of p.set (and for Julia its constant), of any size from the whole plane
+// down to well below the fixed-point resolution, divided into p.pixs samples.
+void RandomWindow(std::mt19937& rng, RefPicture& p);
+
 // Interruption points: the first sample, both ends of rows, the very last sample, pairs of
 // neighbours and random ones.
 std::set<long> InterruptionPoints(std::mt19937& rng, int pixs, int random_points);
