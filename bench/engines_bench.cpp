@@ -66,12 +66,15 @@ constexpr EngineChoice kMandelbrotFloat{"MandelbrotFloat", 0, 1, StraightMandelb
 constexpr EngineChoice kJuliaFixed{"JuliaFixed", 1, 0, StraightJuliaFixed, CalcJuliaFixed};
 constexpr EngineChoice kJuliaFloat{"JuliaFloat", 1, 1, StraightJuliaFloat, CalcJuliaFloat};
 
-// A program set up for picture `w` in engine `e`, at the start state of a new image.
+// A program set up for picture `w` in engine `e`, at the start state of a new image, with
+// `threads` calculation threads (0: every core). The threads start with the program, so the
+// count is set before StartUp.
 struct Setup {
     NullPlatform platform;
     Program p{platform};
     bool ok = false;
-    Setup(const EngineChoice& e, const Window& w) {
+    Setup(const EngineChoice& e, const Window& w, int threads = 0) {
+        p.calc_threads = threads;
         StartUp(p);
         ok = SetUpPicture(p, {e.set, e.calc, w.ulcx, w.ulcy, w.sqsw, w.pixs, w.iter});
     }
@@ -118,7 +121,7 @@ void StraightCounts(const EngineChoice& e, Program& p, std::uint8_t* counts) {
 
 // threads: 0 for the baseline, else the production loops' thread count.
 void BM_Kernel(benchmark::State& state, EngineChoice e, Window w, int threads) {
-    Setup s(e, w);
+    Setup s(e, w, 1);  // its own accelerator below does the work
     if (!s.ok) {
         state.SkipWithError("no buffers");
         return;
@@ -160,13 +163,12 @@ void BM_Kernel(benchmark::State& state, EngineChoice e, Window w, int threads) {
 
 // threads: 0 for the baseline, else the production engine's thread count.
 void BM_Engine(benchmark::State& state, EngineChoice e, Window w, int threads) {
-    Setup s(e, w);
+    Setup s(e, w, threads);
     if (!s.ok) {
         state.SkipWithError("no buffers");
         return;
     }
     Program& p = s.p;
-    p.calc_threads = threads;
     const Engine engine = threads == 0 ? e.straight : e.production;
     auto picture = [&] {
         RestartPicture(p);
