@@ -103,9 +103,10 @@ void RunStraight(EngineRig& rig, RefArith arith) {
 // One picture on two programs: `production` runs the engines the program runs, on the given
 // threads and width; `straight` the straightforward engines.
 struct SideBySide {
-    SideBySide(const RefPicture& pic, int threads, VectorWidth width)
+    SideBySide(const RefPicture& pic, int threads, VectorWidth width,
+               int late_rows = CalcAccelerator::kLateRows)
         : production(pic), straight(pic) {
-        production.program.accelerator.reset(new CalcAccelerator(threads, width));
+        production.program.accelerator.reset(new CalcAccelerator(threads, width, late_rows));
     }
     void InterruptAt(const std::set<long>& points) {
         production.platform.InterruptAt(points);
@@ -286,16 +287,33 @@ TEST(AcceleratedEngines, EverySampleOfSmallPicturesOnEveryWidthAndThreadCount) {
     }
 }
 
+// The pools the engines are compared on: one thread, two, one per processor; one per processor
+// with the main thread taking over, piece by piece, every row it has to wait for (it drops its
+// copy when the worker's row comes first); three per processor, whose workers are descheduled
+// in mid-row.
+struct Pool {
+    int threads, late_rows;
+    std::string Name() const {
+        return " threads " + std::to_string(threads) + " late rows " + std::to_string(late_rows);
+    }
+};
+
+std::vector<Pool> Pools() {
+    const int all = AllThreads();
+    const int late = CalcAccelerator::kLateRows;
+    return {{1, late}, {2, late}, {all, late}, {all, 0}, {3 * all, late}};
+}
+
 TEST(AcceleratedEngines, RandomInterruptionsOfLargePictures) {
     std::mt19937 rng(13);
-    for (int threads : {1, 2, AllThreads()}) {
+    for (const Pool& pool : Pools()) {
         for (const Engine& e : kEngines) {
             for (int i = 0; i < 2; ++i) {
                 RefPicture pic = RandomPicture(rng, e, 100, 650);
                 if (i == 0) pic.pixs = 650, pic.iter = 254, pic.infl = 4.0f / 650;
-                SCOPED_TRACE(Describe(pic) + " threads " + std::to_string(threads));
+                SCOPED_TRACE(Describe(pic) + pool.Name());
                 const std::set<long> points = InterruptionPoints(rng, pic.pixs, 60);
-                SideBySide run(pic, threads, BestWidth());
+                SideBySide run(pic, pool.threads, BestWidth(), pool.late_rows);
                 run.InterruptAt(points);
                 for (long k : points) {
                     run.Run(e.arith);
@@ -314,13 +332,13 @@ TEST(AcceleratedEngines, ChangesInMidImage) {
     // that the counts depend on changes under the same resume position, as a loaded image file
     // can bring: the work computed ahead for the old values must not be used.
     std::mt19937 rng(14);
-    for (int threads : {1, 2, AllThreads()}) {
+    for (const Pool& pool : Pools()) {
         for (RefSet set : {RefSet::Mandelbrot, RefSet::Julia}) {
             for (int i = 0; i < 3; ++i) {
                 const RefPicture pic = RandomPicture(rng, {set, RefArith::Fixed}, 60, 300);
-                SCOPED_TRACE(Describe(pic) + " threads " + std::to_string(threads));
+                SCOPED_TRACE(Describe(pic) + pool.Name());
                 const std::set<long> points = InterruptionPoints(rng, pic.pixs, 24);
-                SideBySide run(pic, threads, BestWidth());
+                SideBySide run(pic, pool.threads, BestWidth(), pool.late_rows);
                 run.InterruptAt(points);
                 RefArith arith = RefArith::Fixed;
                 for (long k : points) {

@@ -1,10 +1,15 @@
 // The worker pool and the staging area of the calculation ahead of the scan. See accelerator.h.
 #include "calc/accelerator.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <new>
 #include <system_error>
+#include <thread>
 
 #include "calc/fixed.h"
 #include "core/program.h"
@@ -24,77 +29,134 @@ inline void CpuRelax() {
 #endif
 }
 
+// Maps every page of [data, data + bytes) before the workers write there. A thread that takes a
+// page fault mid-job may block in the kernel, and one that blocks is often woken beside another
+// and then shares its processor for a whole time slice, longer than a picture.
+void Prefault(std::uint8_t* data, std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+    const long page = sysconf(_SC_PAGESIZE);
+    if (page > 0) {
+        const auto start = reinterpret_cast<std::uintptr_t>(data) & ~(page - 1ul);
+        const auto end = reinterpret_cast<std::uintptr_t>(data) + bytes;
+        // Populating maps pages without changing what they hold, those of neighbours included.
+        if (madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE) == 0) return;
+    }
+#endif
+    std::memset(data, 0, bytes);
+}
+
+// Rounds of CpuRelax (some tens of nanoseconds each) that a thread spins before it sleeps:
+// a worker after it starts and after each job, the main thread while workers leave a job.
+constexpr int kStartSpins = 1 << 15;
+constexpr int kIdleSpins = 1 << 14;
+constexpr int kLeaveSpins = 1 << 12;
+// The main thread's wait for a row when every row is taken: it takes the row over after this
+// many rounds.
+constexpr int kWaitSpins = 1 << 10;
+// Samples of a row taken over between two looks at whether the worker's row has come.
+constexpr int kOwnPiece = 64;
+
 }  // namespace
 
 void CalcAcceleratorDeleter::operator()(CalcAccelerator* accelerator) const {
     delete accelerator;
 }
 
-CalcAccelerator::CalcAccelerator(int threads, VectorWidth width)
-    : width_(width), counter_(RowCounterFor(width)) {
+CalcAccelerator::CalcAccelerator(int threads, VectorWidth width, int late_rows)
+    : width_(width), counter_(RowCounterFor(width)), late_rows_(late_rows) {
     if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     threads_ = threads;
     if (threads < 2) return;
     // Starting a thread takes a good part of a millisecond here; one thread starts the others
     // and then works like them, so that the first picture does not wait for them all: the
     // main thread computes every row that no thread has taken yet.
+    workers_.reserve(threads - 2);
+    // Each thread starts on a processor of its own, the main thread's last.
+    const std::vector<int> cpus = StartCpus();
+    auto cpu = [cpus](int thread) {
+        return cpus.empty() ? -1 : cpus[static_cast<std::size_t>(thread) % cpus.size()];
+    };
     try {
-        starter_ = std::thread([this, threads] {
+        starter_.emplace([this, threads, cpu] {
             try {
-                for (int i = 2; i < threads && !Quitting(); ++i) {
-                    workers_.emplace_back([this] { Work(); });
+                for (int i = 1; i + 1 < threads && !Quitting(); ++i) {
+                    workers_.emplace_back([this] { Work(); }, cpu(i));
                 }
             } catch (const std::system_error&) {
                 // Fewer threads than asked for: the ones there are do the work.
+            } catch (const std::bad_alloc&) {
+                // The same.
             }
             Work();
-        });
+        }, cpu(0));
     } catch (const std::system_error&) {
         // No thread at all: the main thread computes every row.
+    } catch (const std::bad_alloc&) {
+        // The same.
     }
 }
 
 CalcAccelerator::~CalcAccelerator() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        quit_ = true;
-        next_row_.store(rows_);
-    }
-    work_.notify_all();
+    next_row_.store(rows_);
+    state_.fetch_or(kQuit);
+    state_.notify_all();
     // The starter has made every other worker once it leaves Work().
-    if (starter_.joinable()) starter_.join();
-    for (std::thread& t : workers_) t.join();
-}
-
-bool CalcAccelerator::Quitting() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return quit_;
+    if (starter_) starter_->Join();
+    for (WorkerThread& t : workers_) t.Join();
 }
 
 void CalcAccelerator::Work() {
-    std::uint64_t seen = 0;
-    std::unique_lock<std::mutex> lock(mutex_);
+    // Waking a sleeping thread costs tens of microseconds here, more than many a job's rows, so
+    // a worker spins a while for the next job before it sleeps: a good while after it starts,
+    // since the first picture follows the start-up, and less after each job.
+    WarmUp();
+    std::uint32_t seen = 0;
+    int spins = kStartSpins;
     for (;;) {
-        work_.wait(lock, [&] { return quit_ || generation_ != seen; });
-        if (quit_) return;
-        seen = generation_;
-        ++busy_;
+        std::uint32_t s = state_.load(std::memory_order_acquire);
+        if ((s & kQuit) != 0) return;
+        if ((s & kClosed) != 0 || (s & kGenerationMask) == seen) {
+            if (spins > 0) {
+                --spins;
+                CpuRelax();
+            } else {
+                state_.wait(s, std::memory_order_acquire);
+            }
+            continue;
+        }
+        if (!state_.compare_exchange_weak(s, s + 1, std::memory_order_acq_rel)) continue;
+        seen = s & kGenerationMask;
         const int rows = rows_;
-        lock.unlock();
         for (;;) {
             const int i = next_row_.fetch_add(1);
             if (i >= rows) break;
             ComputeRow(i);
-            ready_[i].store(1, std::memory_order_seq_cst);
-            // Only a main thread asleep on this row needs waking; taking the lock orders this
-            // row before one that is just about to sleep.
-            if (sleeping_on_.load(std::memory_order_seq_cst) == i) {
-                { std::lock_guard<std::mutex> order(mutex_); }
-                done_.notify_all();
-            }
+            ready_[i].store(1, std::memory_order_release);
+            rows_done_.fetch_add(1, std::memory_order_relaxed);
         }
-        lock.lock();
-        if (--busy_ == 0) done_.notify_all();
+        const std::uint32_t left = state_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+        if ((left & kBusyMask) == 0 && (left & kClosed) != 0) state_.notify_all();
+        spins = kIdleSpins;
+    }
+}
+
+void CalcAccelerator::WarmUp() {
+    // Every kind's loops once, through both of their passes, on a few samples inside the set:
+    // the first job then takes no page faults for their code or their stack (see Prefault).
+    constexpr int kSamples = 16;
+    const float xs[kSamples] = {};
+    const std::int32_t xs_fix[kSamples] = {};
+    std::uint8_t counts[kSamples];
+    RowInput in;
+    in.iter = 64;
+    in.comp = 4.0;
+    in.comp_fix = 4 << 16;
+    in.xs = xs, in.xs_fix = xs_fix;
+    in.count = kSamples;
+    for (EngineKind kind : {EngineKind::MandelbrotFloat, EngineKind::MandelbrotFixed,
+                            EngineKind::JuliaFloat, EngineKind::JuliaFixed}) {
+        in.kind = kind;
+        counter_(in, counts);
     }
 }
 
@@ -107,7 +169,7 @@ void CalcAccelerator::ComputeRow(int i) {
     }
     in.y = ys_[i], in.y_fix = ys_fix_[i];
     in.count = row_offset_[i + 1] - row_offset_[i];
-    counter_(in, counts_.data() + row_offset_[i]);
+    counter_(in, counts_.get() + row_offset_[i]);
 }
 
 bool CalcAccelerator::Begin(const JobKey& start) {
@@ -115,9 +177,18 @@ bool CalcAccelerator::Begin(const JobKey& start) {
         resumable_ = false;
         return true;
     }
-    std::unique_lock<std::mutex> lock(mutex_);
     next_row_.store(rows_);  // the old job's rows not yet taken are left
-    done_.wait(lock, [&] { return busy_ == 0; });
+    std::uint32_t s = state_.fetch_or(kClosed, std::memory_order_acq_rel) | kClosed;
+    for (int spin = 0; (s & kBusyMask) != 0; ++spin) {
+        // A worker leaves once its row is done: a little while at most.
+        if (spin < kLeaveSpins) {
+            CpuRelax();
+        } else {
+            state_.wait(s, std::memory_order_acquire);
+        }
+        s = state_.load(std::memory_order_acquire);
+    }
+    // The job stays closed if it cannot be set up, until the next one opens.
     resumable_ = false;
     rows_ = 0;
     const int pixs = start.pixs;
@@ -147,7 +218,15 @@ bool CalcAccelerator::Begin(const JobKey& start) {
         row_offset_[0] = 0;
         for (int r = 0; r < rows; ++r)
             row_offset_[r + 1] = row_offset_[r] + (r == 0 ? first_count : pixs);
-        counts_.resize(row_offset_[rows]);
+        const std::size_t counts = static_cast<std::size_t>(row_offset_[rows]);
+        if (counts > counts_capacity_) {
+            counts_.reset();
+            counts_capacity_ = 0;
+            counts_.reset(new std::uint8_t[counts]);
+            counts_capacity_ = counts;
+            Prefault(counts_.get(), counts);
+        }
+        own_row_.resize(std::max(first_count, pixs));
         ready_ = std::make_unique<std::atomic<std::uint8_t>[]>(rows);
         rows_ = rows;
     } catch (const std::bad_alloc&) {
@@ -161,37 +240,55 @@ bool CalcAccelerator::Begin(const JobKey& start) {
     base_.conx = Real(start.conx), base_.cony = Real(start.cony);
     base_.conx_fix = ToFixed(base_.conx), base_.cony_fix = ToFixed(base_.cony);
     key_ = start;
+    rows_done_.store(0);
     next_row_.store(0);
-    ++generation_;
-    lock.unlock();
-    work_.notify_all();
+    const std::uint32_t generation = (s + (1u << kGenerationShift)) & kGenerationMask;
+    state_.store(generation, std::memory_order_release);
+    state_.notify_all();
     return true;
 }
 
 const std::uint8_t* CalcAccelerator::Row(int i) {
-    while (ready_[i].load(std::memory_order_acquire) == 0) {
-        // While row i is not there, the main thread computes the next row no thread has taken:
-        // row i itself when nobody has, a later one while a worker is still on row i.
+    // The main thread never sleeps here. While row i is not there it computes the next row no
+    // thread has taken, which is row i itself when nobody has. A row that a worker holds for
+    // much longer than rows take (its thread was descheduled, or started late) it computes
+    // itself, as it does when every row is taken and row i is the one that keeps it waiting:
+    // the counts are the same whoever computes them.
+    for (int spin = 0; !Ready(i);) {
         int unclaimed = next_row_.load();
+        const bool late = rows_done_.load(std::memory_order_relaxed) - i >= late_rows_ * threads_;
+        if (late || (unclaimed >= rows_ && spin >= kWaitSpins)) {
+            if (const std::uint8_t* own = OwnCopy(i)) return own;
+            continue;
+        }
         if (unclaimed < rows_) {
             if (next_row_.compare_exchange_strong(unclaimed, unclaimed + 1)) {
                 ComputeRow(unclaimed);
                 ready_[unclaimed].store(1, std::memory_order_release);
+                rows_done_.fetch_add(1, std::memory_order_relaxed);
             }
             continue;
         }
-        // Every row is taken: row i is being computed. A row takes a worker some ten to a
-        // hundred microseconds, so spin a little before sleeping.
-        for (int spin = 0; spin < 2000 && ready_[i].load(std::memory_order_acquire) == 0; ++spin) {
-            CpuRelax();
-        }
-        if (ready_[i].load(std::memory_order_acquire) != 0) break;
-        std::unique_lock<std::mutex> lock(mutex_);
-        sleeping_on_.store(i, std::memory_order_seq_cst);
-        done_.wait(lock, [&] { return ready_[i].load(std::memory_order_seq_cst) != 0; });
-        sleeping_on_.store(-1, std::memory_order_relaxed);
+        ++spin;
+        CpuRelax();
     }
-    return counts_.data() + row_offset_[i];
+    return counts_.get() + row_offset_[i];
+}
+
+// Row i computed into own_row_, a piece at a time; null when the worker's row turns up first.
+const std::uint8_t* CalcAccelerator::OwnCopy(int i) {
+    RowInput in = base_;
+    const float* xs = i == 0 ? first_xs_.data() : xs_.data();
+    const std::int32_t* xs_fix = i == 0 ? first_xs_fix_.data() : xs_fix_.data();
+    in.y = ys_[i], in.y_fix = ys_fix_[i];
+    const int count = row_offset_[i + 1] - row_offset_[i];
+    for (int k = 0; k < count; k += kOwnPiece) {
+        if (Ready(i)) return nullptr;
+        in.xs = xs + k, in.xs_fix = xs_fix + k;
+        in.count = std::min(kOwnPiece, count - k);
+        counter_(in, own_row_.data() + k);
+    }
+    return own_row_.data();
 }
 
 }  // namespace orvane

@@ -12,14 +12,13 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
-#include <thread>
+#include <optional>
 #include <vector>
 
 #include "calc/row_counts.h"
+#include "calc/worker_thread.h"
 
 namespace orvane {
 
@@ -39,9 +38,14 @@ struct JobKey {
 
 class CalcAccelerator {
   public:
+    // The main thread takes over a row that a worker holds once this many rows per thread
+    // were computed after it.
+    static constexpr int kLateRows = 2;
+
     // `threads` computing threads in all, the main thread included (0: every core);
-    // `width` the vector width of the inner loops.
-    CalcAccelerator(int threads, VectorWidth width);
+    // `width` the vector width of the inner loops; `late_rows` as kLateRows (0: the main
+    // thread takes over every row it has to wait for, which tests use).
+    CalcAccelerator(int threads, VectorWidth width, int late_rows = kLateRows);
     ~CalcAccelerator();
     CalcAccelerator(const CalcAccelerator&) = delete;
     CalcAccelerator& operator=(const CalcAccelerator&) = delete;
@@ -51,7 +55,8 @@ class CalcAccelerator {
     // false when the staging area cannot be had; the caller then scans without it.
     bool Begin(const JobKey& start);
     // Counts of row `i` of the current job (0 = the row it starts in, whose first count is the
-    // start column's); waits for the row, or computes it when no thread has taken it yet.
+    // start column's), valid until the next call; waits for the row, or computes it when no
+    // thread has taken it yet or the one that took it is late.
     const std::uint8_t* Row(int i);
     // A call went without the staging area: nothing of the job is resumable.
     void Forget() { resumable_ = false; }
@@ -67,17 +72,33 @@ class CalcAccelerator {
     VectorWidth width() const { return width_; }
 
   private:
+    // The pool's state in one word, so that a worker joins a job with one compare-exchange and
+    // the main thread wakes every worker with one notify: no lock is handed from thread to
+    // thread while a job starts. A worker may join only an open job of a generation it has not
+    // seen; the main thread closes the job, waits for its workers to leave, and only then
+    // rewrites the job and opens the next generation. A worker that misses a generation (the
+    // count wraps) merely leaves that job to the others.
+    static constexpr std::uint32_t kQuit = 1u << 31;
+    static constexpr std::uint32_t kClosed = 1u << 30;
+    static constexpr std::uint32_t kGenerationShift = 16;
+    static constexpr std::uint32_t kGenerationMask = 0x3FFFu << kGenerationShift;
+    static constexpr std::uint32_t kBusyMask = 0xFFFFu;  // workers inside the job
+
     void Work();
-    bool Quitting();
+    void WarmUp();
+    bool Quitting() const { return (state_.load(std::memory_order_acquire) & kQuit) != 0; }
     void ComputeRow(int i);
+    bool Ready(int i) const { return ready_[i].load(std::memory_order_acquire) != 0; }
+    const std::uint8_t* OwnCopy(int i);
 
     VectorWidth width_;
     RowCounter counter_;
     int threads_ = 1;
-    std::thread starter_;               // starts workers_, then works like them
-    std::vector<std::thread> workers_;  // written by the starter alone
+    int late_rows_ = kLateRows;
+    std::optional<WorkerThread> starter_;  // starts workers_, then works like them
+    std::vector<WorkerThread> workers_;    // written by the starter alone
 
-    // The job; written by the main thread only while no worker is in it.
+    // The job; written by the main thread only while it is closed and no worker is in it.
     JobKey key_{};
     JobKey stopped_at_{};
     bool resumable_ = false;  // the scan stopped on a key at stopped_at_
@@ -88,17 +109,16 @@ class CalcAccelerator {
     std::vector<float> ys_;  // y of every row
     std::vector<std::int32_t> ys_fix_;
     RowInput base_{};
-    std::vector<std::uint8_t> counts_;
+    // Left uninitialized: the threads that compute the rows touch their pages first.
+    std::unique_ptr<std::uint8_t[]> counts_;
+    std::size_t counts_capacity_ = 0;
     std::unique_ptr<std::atomic<std::uint8_t>[]> ready_;  // per row: counts_ holds it
-    std::atomic<int> next_row_{0};                        // next row to be taken
-    std::atomic<int> sleeping_on_{-1};  // the row the main thread sleeps waiting for, or -1
+    std::vector<std::uint8_t> own_row_;  // the main thread's own copy of a late row
 
-    std::mutex mutex_;
-    std::condition_variable work_;  // workers: a new job or the end
-    std::condition_variable done_;  // main thread: a row is ready or the workers left the job
-    std::uint64_t generation_ = 0;  // counts jobs; guarded by mutex_
-    int busy_ = 0;                  // workers inside the job; guarded by mutex_
-    bool quit_ = false;             // guarded by mutex_
+    // Apart, so that the workers' taking of rows does not disturb the threads that wait.
+    alignas(64) std::atomic<std::uint32_t> state_{0};
+    alignas(64) std::atomic<int> next_row_{0};  // next row to be taken
+    std::atomic<int> rows_done_{0};             // rows of the job computed so far
 };
 
 }  // namespace orvane
