@@ -107,37 +107,50 @@ TEST_F(ImageAreaScreen, LineToIncludesBothEndsAndClipsToTheViewport) {
 
 // A stretch of samples drawn in one call leaves the screen exactly as the samples drawn one by
 // one: runs in either direction, clipped at both edges, on rows inside and outside the viewport.
+// Every third trial has columns a pixel apart at most, from the pen's or the next, as a row of
+// a picture wider than the image area has them, which the call may draw the quicker way: such
+// runs start near both edges too, and some start two pixels from the pen.
 TEST_F(ImageAreaScreen, LineToColumnsDrawsAsOneLineToColumnPerSample) {
     std::mt19937 random(7);
     std::uint8_t colour_of[256];
     for (int n = 0; n < 256; ++n) colour_of[n] = static_cast<std::uint8_t>(n % 19);  // some > 15
     for (int row : {0, 4, 5, 200, 479}) {
-        for (int trial = 0; trial < 20; ++trial) {
+        for (int trial = 0; trial < 30; ++trial) {
+            const bool unit_steps = trial % 3 == 2;
+            const double wy = -2.0 + 4.0 * (479 - row) / 474.0;
+            const double wx = unit_steps ? -2.2 + 4.4 * (random() % 100) / 99.0 : 0.0;
+            Screen one_by_one = s, at_once = s;
+            one_by_one.MoveTo(wx, wy);
+            at_once.MoveTo(wx, wy);
             const int count = 1 + static_cast<int>(random() % 40);
             std::vector<int> columns(count);
             std::vector<std::uint8_t> counts(count);
-            int x = 100 + static_cast<int>(random() % 560);
+            int x = unit_steps ? s.ToPixelX(wx) + static_cast<int>(random() % 4) - 1
+                               : 100 + static_cast<int>(random() % 560);
             for (int k = 0; k < count; ++k) {
-                x += static_cast<int>(random() % 9) - (trial % 3 == 0 ? 6 : 1);
+                if (unit_steps) {
+                    if (k > 0) x += static_cast<int>(random() % 2);
+                } else {
+                    x += static_cast<int>(random() % 9) - (trial % 3 == 0 ? 6 : 1);
+                }
                 columns[k] = x;
                 counts[k] = static_cast<std::uint8_t>(random());
             }
-            Screen one_by_one = s, at_once = s;
-            const double wy = -2.0 + 4.0 * (479 - row) / 474.0;
-            one_by_one.MoveTo(0.0, wy);
-            at_once.MoveTo(0.0, wy);
             for (int k = 0; k < count; ++k) {
                 one_by_one.SetColor(colour_of[counts[k]]);
                 one_by_one.LineToColumn(columns[k]);
             }
-            at_once.LineToColumns(columns.data(), counts.data(), colour_of, count);
+            at_once.LineToColumns(columns.data(), counts.data(), colour_of, count, unit_steps);
+            auto same = [&] {
+                return std::equal(one_by_one.pixels(),
+                                  one_by_one.pixels() + Screen::kWidth * Screen::kHeight,
+                                  at_once.pixels());
+            };
+            ASSERT_TRUE(same()) << "row " << row << " trial " << trial;
             // The pen and the colour are left as the last sample leaves them.
             one_by_one.LineToColumn(columns[count - 1] + 3);
             at_once.LineToColumn(columns[count - 1] + 3);
-            ASSERT_TRUE(std::equal(one_by_one.pixels(),
-                                   one_by_one.pixels() + Screen::kWidth * Screen::kHeight,
-                                   at_once.pixels()))
-                << "row " << row << " trial " << trial;
+            ASSERT_TRUE(same()) << "row " << row << " trial " << trial << ", after";
             s = at_once;
         }
     }

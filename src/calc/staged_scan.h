@@ -51,11 +51,16 @@ inline JobKey JobAt(const Program& p, EngineKind kind) {
 struct RowMap {
     float x[kMaxStagedPixs + 1];
     int column[kMaxStagedPixs];
+    bool unit_steps = false;  // each column is the one before it or the next
 
     void Map(const Screen& screen, float x0, float infl, int count) {
+        unit_steps = true;
         for (int k = 0; k < count; ++k, x0 = x0 + infl) {
             x[k] = x0;
             column[k] = screen.ToPixelX(x0);
+            if (k > 0 && (column[k] < column[k - 1] || column[k] > column[k - 1] + 1)) {
+                unit_steps = false;
+            }
         }
         x[count > 0 ? count : 0] = x0;
     }
@@ -126,7 +131,7 @@ void StagedScan(Program& p, CalcAccelerator& acc, EngineKind kind) {
                     // drawn: the stretch is stored and drawn at once, its polls made together.
                     const int len = quiet > pixs - col ? pixs + 1 - col : static_cast<int>(quiet);
                     StoreCounts(buffer, buffer_bytes, write_pos, counts + k, len);
-                    screen.LineToColumns(map.column + k, counts + k, colour_of, len);
+                    screen.LineToColumns(map.column + k, counts + k, colour_of, len, map.unit_steps);
                     platform.SkipQuietPolls(len);
                     write_pos += len, pixel_count += len;
                     col += len;

@@ -117,12 +117,29 @@ void Screen::LineTo(double wx, double wy) {
 }
 
 void Screen::LineToColumns(const int* columns, const std::uint8_t* counts,
-                           const std::uint8_t* colour_of, int count) {
+                           const std::uint8_t* colour_of, int count, bool unit_steps) {
     // FillRun's work with everything in locals: the pixel stores could alias the members.
     const int y = pen_y_, x_min = vx1_, x_max = vx2_;
     int pen = pen_x_;
     if (y >= vy1_ && y <= vy2_) {
         std::uint8_t* const row = pixels_.data() + y * kWidth;
+        if (unit_steps && columns[0] - pen >= 0 && columns[0] - pen <= 1 && pen >= x_min &&
+            columns[count - 1] <= x_max) {
+            // Every sample paints the pen's pixel and its own, which is the pen's or the next;
+            // the next sample paints its own pen's pixel over again. So a sample's colour stays
+            // only on the pen's pixel, and the last sample's on its own too.
+            std::uint8_t colour = 0;
+            for (int k = 0; k < count; ++k) {
+                colour = std::min<std::uint8_t>(colour_of[counts[k]], 15);
+                row[pen] = colour;
+                pen = columns[k];
+            }
+            row[pen] = colour;
+            SetColor(colour);
+            pen_x_ = pen;
+            ++generation_;
+            return;
+        }
         for (int k = 0; k < count; ++k) {
             const std::uint8_t colour = std::min<std::uint8_t>(colour_of[counts[k]], 15);
             const int x = columns[k];

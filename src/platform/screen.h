@@ -55,9 +55,11 @@ public:
         ++generation_;
     }
     // LineToColumn(columns[k]) in colour colour_of[counts[k]], for k from 0 to count - 1 (count
-    // at least 1): a stretch of a row of samples in one call.
+    // at least 1): a stretch of a row of samples in one call. `unit_steps` says that each
+    // column is the one before it or the next; the call is then quicker where the stretch
+    // starts at the pen's column or the next and lies inside the viewport.
     void LineToColumns(const int* columns, const std::uint8_t* counts,
-                       const std::uint8_t* colour_of, int count);
+                       const std::uint8_t* colour_of, int count, bool unit_steps = false);
     // Outline of the rectangle with these window corners.
     void RectangleOutline(double wx1, double wy1, double wx2, double wy2);
 
