@@ -29,20 +29,21 @@ inline void CpuRelax() {
 #endif
 }
 
-// Maps every page of [data, data + bytes) before the workers write there. A thread that takes a
-// page fault mid-job may block in the kernel, and one that blocks is often woken beside another
-// and then shares its processor for a whole time slice, longer than a picture.
-void Prefault(std::uint8_t* data, std::size_t bytes) {
+// Maps every page of [data, data + bytes) before the workers write there; false when the system
+// cannot. A thread that takes a page fault mid-job may block in the kernel, and one that blocks
+// is often woken beside another and then shares its processor for a whole time slice, longer
+// than a picture. Populating maps pages without changing what they hold, those of neighbours
+// included, so it may run while others use the memory.
+bool Populate(std::uint8_t* data, std::size_t bytes) {
 #ifdef MADV_POPULATE_WRITE
     const long page = sysconf(_SC_PAGESIZE);
     if (page > 0) {
         const auto start = reinterpret_cast<std::uintptr_t>(data) & ~(page - 1ul);
         const auto end = reinterpret_cast<std::uintptr_t>(data) + bytes;
-        // Populating maps pages without changing what they hold, those of neighbours included.
-        if (madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE) == 0) return;
+        return madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE) == 0;
     }
 #endif
-    std::memset(data, 0, bytes);
+    return false;
 }
 
 // Rounds of CpuRelax (some tens of nanoseconds each) that a thread spins before it sleeps:
@@ -71,6 +72,8 @@ CalcAccelerator::CalcAccelerator(int threads, VectorWidth width, int late_rows)
     // and then works like them, so that the first picture does not wait for them all: the
     // main thread computes every row that no thread has taken yet.
     workers_.reserve(threads - 2);
+    counts_.reset(new std::uint8_t[kMaxPixs * kMaxPixs]);
+    counts_capacity_ = kMaxPixs * kMaxPixs;
     // Each thread starts on a processor of its own, the main thread's last.
     const std::vector<int> cpus = StartCpus();
     auto cpu = [cpus](int thread) {
@@ -87,6 +90,9 @@ CalcAccelerator::CalcAccelerator(int threads, VectorWidth width, int late_rows)
             } catch (const std::bad_alloc&) {
                 // The same.
             }
+            // Once no thread is being made: making one holds the address space's lock, on
+            // which page faults would wait. The first job may be using the area already.
+            Populate(counts_.get(), counts_capacity_);
             Work();
         }, cpu(0));
     } catch (const std::system_error&) {
@@ -224,7 +230,8 @@ bool CalcAccelerator::Begin(const JobKey& start) {
             counts_capacity_ = 0;
             counts_.reset(new std::uint8_t[counts]);
             counts_capacity_ = counts;
-            Prefault(counts_.get(), counts);
+            // No worker is in a job: the pages may be touched instead.
+            if (!Populate(counts_.get(), counts)) std::memset(counts_.get(), 0, counts);
         }
         own_row_.resize(std::max(first_count, pixs));
         ready_ = std::make_unique<std::atomic<std::uint8_t>[]>(rows);

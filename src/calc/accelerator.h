@@ -41,6 +41,9 @@ class CalcAccelerator {
     // The main thread takes over a row that a worker holds once this many rows per thread
     // were computed after it.
     static constexpr int kLateRows = 2;
+    // The largest PIXS the program takes in, from alter mode, image files and options alike;
+    // the staging area of a picture this size is had from the start.
+    static constexpr int kMaxPixs = 650;
 
     // `threads` computing threads in all, the main thread included (0: every core);
     // `width` the vector width of the inner loops; `late_rows` as kLateRows (0: the main

@@ -21,9 +21,8 @@
 
 namespace orvane {
 
-// The widest picture the calculation ahead takes; wider ones (only a damaged file has them)
-// take the straight scan.
-inline constexpr int kMaxStagedPixs = 4096;
+// The widest picture the calculation ahead takes; wider ones take the straight scan.
+inline constexpr int kMaxStagedPixs = CalcAccelerator::kMaxPixs;
 
 inline JobKey JobAt(const Program& p, EngineKind kind) {
     const Params& a = p.params;
