@@ -68,9 +68,9 @@ CalcAccelerator::CalcAccelerator(int threads, VectorWidth width, int late_rows)
     if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     threads_ = threads;
     if (threads < 2) return;
-    // Starting a thread takes a good part of a millisecond here; one thread starts the others
-    // and then works like them, so that the first picture does not wait for them all: the
-    // main thread computes every row that no thread has taken yet.
+    // Starting every thread takes most of a millisecond; one thread starts the others and then
+    // works like them, so that the first picture does not wait for them all: the main thread
+    // computes every row that no thread has taken yet.
     workers_.reserve(threads - 2);
     counts_.reset(new std::uint8_t[kMaxPixs * kMaxPixs]);
     counts_capacity_ = kMaxPixs * kMaxPixs;
