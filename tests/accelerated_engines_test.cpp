@@ -5,8 +5,10 @@
 // buffer, the screen, the bells and the polls compared after every interruption: all four
 // engines, random windows and escape values that make the fixed format wrap, interruptions after
 // every sample of small pictures and at random ones of large pictures, changes of arithmetic and
-// of parameters in mid-image, states that only a damaged file brings, on 1, 2 and every thread.
+// of parameters in mid-image, states that only a damaged file brings, on 1, 2 and every thread,
+// with the main thread taking every late row over, and on three threads per processor.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <bit>
@@ -432,6 +434,23 @@ TEST(AcceleratedEngines, MainLoopRunsTheProductionEngines) {
     ASSERT_NE(run.production.program.accelerator, nullptr);
     EXPECT_EQ(run.production.program.accelerator->threads(), 3);
     EXPECT_EQ(run.production.program.calc.calc_done, 1);
+}
+
+TEST(AcceleratedEngines, EveryCoreMeansEveryProcessorTheProgramMayUse) {
+    // Under taskset, or in a container given some of the processors, the default is a thread
+    // per processor the program may run on, not per processor of the machine.
+    cpu_set_t saved;
+    ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &saved)) ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const int confined = CalcAccelerator(0, BestWidth()).threads();
+    ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
+    EXPECT_EQ(confined, 1);
+    EXPECT_EQ(CalcAccelerator(0, BestWidth()).threads(), CPU_COUNT(&saved));
 }
 
 TEST(AcceleratedEnginesE2E, TheBinaryOnOneTwoAndEveryThreadComputesTheStraightPicture) {

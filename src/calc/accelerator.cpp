@@ -9,7 +9,6 @@
 #include <cstring>
 #include <new>
 #include <system_error>
-#include <thread>
 
 #include "calc/fixed.h"
 #include "core/program.h"
@@ -65,7 +64,7 @@ void CalcAcceleratorDeleter::operator()(CalcAccelerator* accelerator) const {
 
 CalcAccelerator::CalcAccelerator(int threads, VectorWidth width, int late_rows)
     : width_(width), counter_(RowCounterFor(width)), late_rows_(late_rows) {
-    if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    if (threads <= 0) threads = UsableCpus();
     threads_ = threads;
     if (threads < 2) return;
     // Starting every thread takes most of a millisecond; one thread starts the others and then

@@ -45,7 +45,8 @@ class CalcAccelerator {
     // the staging area of a picture this size is had from the start.
     static constexpr int kMaxPixs = 650;
 
-    // `threads` computing threads in all, the main thread included (0: every core);
+    // `threads` computing threads in all, the main thread included (0: one per processor
+    // this process may use);
     // `width` the vector width of the inner loops; `late_rows` as kLateRows (0: the main
     // thread takes over every row it has to wait for, which tests use).
     CalcAccelerator(int threads, VectorWidth width, int late_rows = kLateRows);

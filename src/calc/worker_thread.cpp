@@ -4,7 +4,9 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 namespace orvane {
@@ -75,6 +77,14 @@ std::vector<int> StartCpus() {
     }
     if (own >= 0 && own < CPU_SETSIZE && CPU_ISSET(own, &allowed)) cpus.push_back(own);
     return cpus;
+}
+
+int UsableCpus() {
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) {
+        return CPU_COUNT(&allowed);
+    }
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 }  // namespace orvane

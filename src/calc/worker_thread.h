@@ -44,5 +44,8 @@ class WorkerThread {
 // The processors this process may run on, the caller's own last, to start threads on in turn;
 // empty when the system does not tell.
 std::vector<int> StartCpus();
+// How many processors the calling thread may run on: fewer than the machine has under
+// `taskset` or in a container limited to some of them.
+int UsableCpus();
 
 }  // namespace orvane
