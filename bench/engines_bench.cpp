@@ -9,9 +9,9 @@
 //   Kernel/...  the counts of every sample of the picture, nothing else (the engine time);
 //   Engine/...  the whole calculation as the program runs it: the scan from the first sample to
 //               the bell, every count stored, drawn and followed by a poll on the main thread.
-// After the benchmarks a table gives the ratios to the baseline, and the end-to-end time of the
-// binary on W1 and W2 (`orvane --headless --picture ...`, process start to exit) against the
-// all-core engine time.
+// After the benchmarks a table gives the ratios to the baseline, each figure the fastest of a
+// few repetitions, and the end-to-end time of the binary on W1 and W2 (`orvane --headless
+// --picture ...`, process start to exit, the best of 7) against the all-core engine time.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -187,6 +187,9 @@ void BM_Engine(benchmark::State& state, EngineChoice e, Window w, int threads) {
     if (p.accelerator) state.SetLabel(WidthName(p.accelerator->width()));
 }
 
+// Each benchmark runs this many times; the table takes the fastest.
+constexpr int kRepetitions = 3;
+
 int AllThreads() {
     return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
@@ -217,6 +220,7 @@ class TableReporter : public benchmark::ConsoleReporter {
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Aggregate) continue;
             Result r;
             auto counter = [&](const char* name) {
                 auto it = run.counters.find(name);
@@ -226,8 +230,12 @@ class TableReporter : public benchmark::ConsoleReporter {
             r.samples_per_s = counter("samples/s");
             r.seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
             std::string name = run.benchmark_name();
-            name = name.substr(0, name.find("/real_time"));
-            results[name] = r;
+            for (const char* suffix : {"/min_time", "/repeats", "/real_time"}) {
+                name = name.substr(0, name.find(suffix));
+            }
+            // The fastest repetition: on a shared machine the others measure the neighbours.
+            auto [it, fresh] = results.emplace(name, r);
+            if (!fresh && r.seconds < it->second.seconds) it->second = r;
         }
     }
 };
@@ -326,7 +334,9 @@ int main(int argc, char** argv) {
                 benchmark::RegisterBenchmark((what + Name(c, variant.c_str())).c_str(), function,
                                              c.e, c.w, threads)
                     ->Unit(benchmark::kMillisecond)
-                    ->UseRealTime();
+                    ->UseRealTime()
+                    ->MinTime(0.2)
+                    ->Repetitions(kRepetitions);
             }
         }
     }
