@@ -27,22 +27,30 @@ struct WorkerThread::Start {
 WorkerThread::WorkerThread(std::function<void()> body, int cpu)
     : start_(std::make_unique<Start>()) {
     start_->body = std::move(body);
-    pthread_attr_t attr;
-    int error = pthread_attr_init(&attr);
-    if (error != 0) throw std::system_error(error, std::generic_category(), "pthread_attr_init");
-    error = pthread_attr_setstacksize(&attr, kStackBytes);
-    if (error == 0 && cpu >= 0 && cpu < CPU_SETSIZE &&
-        sched_getaffinity(0, sizeof start_->allowed, &start_->allowed) == 0) {
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(cpu, &one);
-        // Without the placement the thread still runs, only worse placed.
-        start_->placed = pthread_attr_setaffinity_np(&attr, sizeof one, &one) == 0;
+    // Placed first; a processor gone offline meanwhile refuses the thread, which then starts
+    // where the system puts it.
+    for (const bool place : {true, false}) {
+        if (place && (cpu < 0 || cpu >= CPU_SETSIZE)) continue;
+        pthread_attr_t attr;
+        int error = pthread_attr_init(&attr);
+        if (error != 0) throw std::system_error(error, std::generic_category(), "pthread_attr_init");
+        error = pthread_attr_setstacksize(&attr, kStackBytes);
+        start_->placed = false;
+        if (error == 0 && place &&
+            sched_getaffinity(0, sizeof start_->allowed, &start_->allowed) == 0) {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(cpu, &one);
+            start_->placed = pthread_attr_setaffinity_np(&attr, sizeof one, &one) == 0;
+        }
+        if (error == 0) error = pthread_create(&thread_, &attr, &WorkerThread::Run, start_.get());
+        pthread_attr_destroy(&attr);
+        if (error == 0) {
+            joinable_ = true;
+            return;
+        }
+        if (!place) throw std::system_error(error, std::generic_category(), "pthread_create");
     }
-    if (error == 0) error = pthread_create(&thread_, &attr, &WorkerThread::Run, start_.get());
-    pthread_attr_destroy(&attr);
-    if (error != 0) throw std::system_error(error, std::generic_category(), "pthread_create");
-    joinable_ = true;
 }
 
 WorkerThread::WorkerThread(WorkerThread&& other) noexcept
