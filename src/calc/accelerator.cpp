@@ -165,7 +165,7 @@ void CalcAccelerator::WarmUp() {
     }
 }
 
-void CalcAccelerator::ComputeRow(int i) {
+RowInput CalcAccelerator::RowOf(int i) const {
     RowInput in = base_;
     if (i == 0) {
         in.xs = first_xs_.data(), in.xs_fix = first_xs_fix_.data();
@@ -174,7 +174,11 @@ void CalcAccelerator::ComputeRow(int i) {
     }
     in.y = ys_[i], in.y_fix = ys_fix_[i];
     in.count = row_offset_[i + 1] - row_offset_[i];
-    counter_(in, counts_.get() + row_offset_[i]);
+    return in;
+}
+
+void CalcAccelerator::ComputeRow(int i) {
+    counter_(RowOf(i), counts_.get() + row_offset_[i]);
 }
 
 bool CalcAccelerator::Begin(const JobKey& start) {
@@ -283,16 +287,13 @@ const std::uint8_t* CalcAccelerator::Row(int i) {
 
 // Row i computed into own_row_, a piece at a time; null when the worker's row turns up first.
 const std::uint8_t* CalcAccelerator::OwnCopy(int i) {
-    RowInput in = base_;
-    const float* xs = i == 0 ? first_xs_.data() : xs_.data();
-    const std::int32_t* xs_fix = i == 0 ? first_xs_fix_.data() : xs_fix_.data();
-    in.y = ys_[i], in.y_fix = ys_fix_[i];
-    const int count = row_offset_[i + 1] - row_offset_[i];
-    for (int k = 0; k < count; k += kOwnPiece) {
+    const RowInput row = RowOf(i);
+    RowInput piece = row;
+    for (int k = 0; k < row.count; k += kOwnPiece) {
         if (Ready(i)) return nullptr;
-        in.xs = xs + k, in.xs_fix = xs_fix + k;
-        in.count = std::min(kOwnPiece, count - k);
-        counter_(in, own_row_.data() + k);
+        piece.xs = row.xs + k, piece.xs_fix = row.xs_fix + k;
+        piece.count = std::min(kOwnPiece, row.count - k);
+        counter_(piece, own_row_.data() + k);
     }
     return own_row_.data();
 }

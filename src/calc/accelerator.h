@@ -45,10 +45,9 @@ class CalcAccelerator {
     // the staging area of a picture this size is had from the start.
     static constexpr int kMaxPixs = 650;
 
-    // `threads` computing threads in all, the main thread included (0: one per processor
-    // this process may use);
-    // `width` the vector width of the inner loops; `late_rows` as kLateRows (0: the main
-    // thread takes over every row it has to wait for, which tests use).
+    // `threads` computing threads in all, the main thread included (0: one per processor this
+    // process may use); `width` the vector width of the inner loops; `late_rows` as kLateRows
+    // (0: the main thread takes over every row it has to wait for, which tests use).
     CalcAccelerator(int threads, VectorWidth width, int late_rows = kLateRows);
     ~CalcAccelerator();
     CalcAccelerator(const CalcAccelerator&) = delete;
@@ -91,6 +90,7 @@ class CalcAccelerator {
     void Work();
     void WarmUp();
     bool Quitting() const { return (state_.load(std::memory_order_acquire) & kQuit) != 0; }
+    RowInput RowOf(int i) const;  // the counts' input of row i of the job
     void ComputeRow(int i);
     bool Ready(int i) const { return ready_[i].load(std::memory_order_acquire) != 0; }
     const std::uint8_t* OwnCopy(int i);
@@ -113,7 +113,8 @@ class CalcAccelerator {
     std::vector<float> ys_;  // y of every row
     std::vector<std::int32_t> ys_fix_;
     RowInput base_{};
-    // Left uninitialized: the threads that compute the rows touch their pages first.
+    // Never cleared: a row's counts are written before they are read. Its pages are mapped
+    // ahead of the workers (see Populate).
     std::unique_ptr<std::uint8_t[]> counts_;
     std::size_t counts_capacity_ = 0;
     std::unique_ptr<std::atomic<std::uint8_t>[]> ready_;  // per row: counts_ holds it
