@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 #include <new>
 #include <system_error>
 
@@ -66,13 +65,15 @@ CalcAccelerator::CalcAccelerator(int threads, VectorWidth width, int late_rows)
     : width_(width), counter_(RowCounterFor(width)), late_rows_(late_rows) {
     if (threads <= 0) threads = UsableCpus();
     threads_ = threads;
-    if (threads < 2) return;
+    counts_.reset(new std::uint8_t[kMaxCounts]);
+    if (threads < 2) {
+        Populate(counts_.get(), kMaxCounts);
+        return;
+    }
     // Starting every thread takes most of a millisecond; one thread starts the others and then
     // works like them, so that the first picture does not wait for them all: the main thread
     // computes every row that no thread has taken yet.
     workers_.reserve(threads - 2);
-    counts_.reset(new std::uint8_t[kMaxPixs * kMaxPixs]);
-    counts_capacity_ = kMaxPixs * kMaxPixs;
     // Each thread starts on a processor of its own, the main thread's last.
     const std::vector<int> cpus = StartCpus();
     auto cpu = [cpus](int thread) {
@@ -91,7 +92,7 @@ CalcAccelerator::CalcAccelerator(int threads, VectorWidth width, int late_rows)
             }
             // Once no thread is being made: making one holds the address space's lock, on
             // which page faults would wait. The first job may be using the area already.
-            Populate(counts_.get(), counts_capacity_);
+            Populate(counts_.get(), kMaxCounts);
             Work();
         }, cpu(0));
     } catch (const std::system_error&) {
@@ -227,15 +228,8 @@ bool CalcAccelerator::Begin(const JobKey& start) {
         row_offset_[0] = 0;
         for (int r = 0; r < rows; ++r)
             row_offset_[r + 1] = row_offset_[r] + (r == 0 ? first_count : pixs);
-        const std::size_t counts = static_cast<std::size_t>(row_offset_[rows]);
-        if (counts > counts_capacity_) {
-            counts_.reset();
-            counts_capacity_ = 0;
-            counts_.reset(new std::uint8_t[counts]);
-            counts_capacity_ = counts;
-            // No worker is in a job: the pages may be touched instead.
-            if (!Populate(counts_.get(), counts)) std::memset(counts_.get(), 0, counts);
-        }
+        // A job of a picture larger than the program takes has no room (the scan checks).
+        if (static_cast<std::size_t>(row_offset_[rows]) > kMaxCounts) return false;
         own_row_.resize(std::max(first_count, pixs));
         ready_ = std::make_unique<std::atomic<std::uint8_t>[]>(rows);
         rows_ = rows;

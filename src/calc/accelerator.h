@@ -113,10 +113,10 @@ class CalcAccelerator {
     std::vector<float> ys_;  // y of every row
     std::vector<std::int32_t> ys_fix_;
     RowInput base_{};
-    // Never cleared: a row's counts are written before they are read. Its pages are mapped
-    // ahead of the workers (see Populate).
+    // Room for the largest picture's counts, had from the start. Never cleared: a row's counts
+    // are written before they are read. Its pages are mapped ahead of the workers (Populate).
+    static constexpr std::size_t kMaxCounts = std::size_t{kMaxPixs} * kMaxPixs;
     std::unique_ptr<std::uint8_t[]> counts_;
-    std::size_t counts_capacity_ = 0;
     std::unique_ptr<std::atomic<std::uint8_t>[]> ready_;  // per row: counts_ holds it
     std::vector<std::uint8_t> own_row_;  // the main thread's own copy of a late row
 
