@@ -70,7 +70,13 @@ window_time() {
     (cd "$work" && exec "$binary" >"$work/out" 2>"$work/err") &
     orvane_pid=$!
     local win start end
-    win=$(timeout 20 xdotool search --sync --name '^Orvane$' | head -1)
+    # xdotool's search ends with an error when a window it looks at goes away meanwhile, as the
+    # program's short-lived windows do while it opens its own: search again until it answers.
+    for _ in $(seq 100); do
+        win=$(xdotool search --name '^Orvane$' 2>/dev/null | head -1)
+        [ -n "$win" ] && break
+        sleep 0.2
+    done
     timeout 20 xdotool windowfocus --sync "$win"
     wait_bells 1 >/dev/null  # the default picture
     echo "key --delay 2 $alter_keys" >&7

@@ -131,10 +131,42 @@ ProcessResult Xdotool(const std::string& display, const std::vector<std::string>
     return RunProcess("/usr/bin/timeout", full, ".", "", {"DISPLAY=" + display});
 }
 
+namespace {
+
+// The first window under `parent` (itself included) titled `title`. Windows come and go while
+// the tree is walked (the program makes short-lived windows of its own while it opens one); a
+// window that went away meanwhile is no match, where xdotool's search would end with an error.
+Window FindIn(Display* display, Window parent, const std::string& title) {
+    char* name = nullptr;
+    if (XFetchName(display, parent, &name) && name) {
+        const bool match = title == name;
+        XFree(name);
+        if (match) return parent;
+    }
+    Window root = 0, up = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, parent, &root, &up, &children, &count)) return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < count && found == 0; ++i) found = FindIn(display, children[i], title);
+    if (children) XFree(children);
+    return found;
+}
+
+}  // namespace
+
 unsigned long FindWindow(const std::string& display, const std::string& title) {
-    ProcessResult r = Xdotool(display, {"search", "--sync", "--name", "^" + title + "$"});
-    if (r.exit_code != 0) return 0;
-    return std::strtoul(r.out.c_str(), nullptr, 10);
+    XSetErrorHandler(IgnoreXError);
+    Display* connection = XOpenDisplay(display.c_str());
+    if (!connection) return 0;
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    Window found = 0;
+    while (found == 0 && Clock::now() < deadline) {
+        XSync(connection, False);
+        found = FindIn(connection, DefaultRootWindow(connection), title);
+        if (found == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    XCloseDisplay(connection);
+    return found;
 }
 
 XConnection::XConnection(const std::string& display) {
