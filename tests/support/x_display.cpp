@@ -133,7 +133,7 @@ ProcessResult Xdotool(const std::string& display, const std::vector<std::string>
 
 namespace {
 
-// The first window under `parent` (itself included) titled `title`. Windows come and go while
+// The first window under `parent` (itself included) titled `title` and on the screen. Windows come and go while
 // the tree is walked (the program makes short-lived windows of its own while it opens one); a
 // window that went away meanwhile is no match, where xdotool's search would end with an error.
 Window FindIn(Display* display, Window parent, const std::string& title) {
@@ -141,7 +141,12 @@ Window FindIn(Display* display, Window parent, const std::string& title) {
     if (XFetchName(display, parent, &name) && name) {
         const bool match = title == name;
         XFree(name);
-        if (match) return parent;
+        // Titled before it is mapped: until then it cannot take the keyboard.
+        XWindowAttributes attributes{};
+        if (match && XGetWindowAttributes(display, parent, &attributes) &&
+            attributes.map_state == IsViewable) {
+            return parent;
+        }
     }
     Window root = 0, up = 0, *children = nullptr;
     unsigned count = 0;

@@ -59,7 +59,8 @@ class XvfbServer {
 ProcessResult Xdotool(const std::string& display, const std::vector<std::string>& args,
                       int timeout_s = 20);
 
-// The window titled exactly `title`, waited for up to 20 s; 0 when none appeared.
+// The window titled exactly `title` once it is on the screen, waited for up to 20 s; 0 when
+// none appeared.
 unsigned long FindWindow(const std::string& display, const std::string& title);
 
 // A window's pixels as 0xRRGGBB, row by row.
