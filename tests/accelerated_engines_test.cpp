@@ -27,6 +27,7 @@
 #include "calc/row_counts.h"
 #include "core/main_loop.h"
 #include "support/engine_rig.h"
+#include "support/eight_lane_counts.h"
 #include "support/reference_scan.h"
 #include "support/run_orvane.h"
 
@@ -48,6 +49,22 @@ std::vector<VectorWidth> SupportedWidths() {
         if (WidthSupported(w)) widths.push_back(w);
     }
     return widths;
+}
+
+// The row counters the row tests compare with the scalar kernel: every width this processor
+// runs, and the AVX-512 loops' shape of lanes and groups where AVX-512 itself is missing.
+struct Counter {
+    std::string name;
+    RowCounter count;
+};
+
+std::vector<Counter> Counters() {
+    std::vector<Counter> counters;
+    for (VectorWidth w : SupportedWidths()) counters.push_back({WidthName(w), RowCounterFor(w)});
+    if (!WidthSupported(VectorWidth::Avx512) && EightLanesSupported()) {
+        counters.push_back({"8 lanes in AVX2 halves", CountRowEightLanes});
+    }
+    return counters;
 }
 
 // Every field of CalcState that differs between two programs.
@@ -186,9 +203,8 @@ TEST(RowCounts, EveryWidthCountsAsTheScalarKernel) {
                               40000.0f,
                               std::numeric_limits<float>::infinity(),
                               std::numeric_limits<float>::quiet_NaN()};
-    for (VectorWidth width : SupportedWidths()) {
-        SCOPED_TRACE(WidthName(width));
-        const RowCounter count = RowCounterFor(width);
+    for (const auto& [name, count] : Counters()) {
+        SCOPED_TRACE(name);
         for (int round = 0; round < 400; ++round) {
             RowInput in;
             in.kind = static_cast<EngineKind>(round % 4);
@@ -245,9 +261,8 @@ TEST(RowCounts, JuliaFloatWithARealConstantCountsAsTheScalarKernel) {
         xs[k] = static_cast<float>(-2.0 + 4.0 * k / kSamples);
         xs_fix[k] = ToFixed(xs[k]);
     }
-    for (VectorWidth width : SupportedWidths()) {
-        SCOPED_TRACE(WidthName(width));
-        const RowCounter count = RowCounterFor(width);
+    for (const auto& [name, count] : Counters()) {
+        SCOPED_TRACE(name);
         for (const Case& c : cases) {
             for (int row = 0; row < c.rows; ++row) {
                 RowInput in;

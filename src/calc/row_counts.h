@@ -31,6 +31,9 @@ enum class VectorWidth : std::uint8_t { Scalar, Sse2, Avx2, Avx512 };
 
 using RowCounter = void (*)(const RowInput& in, std::uint8_t* counts);
 
+// The groups of lanes the AVX-512 loops keep in flight, float and fixed.
+constexpr int kAvx512FloatGroups = 4, kAvx512FixedGroups = 3;
+
 void CountRowScalar(const RowInput& in, std::uint8_t* counts);
 void CountRowSse2(const RowInput& in, std::uint8_t* counts);
 void CountRowAvx2(const RowInput& in, std::uint8_t* counts);

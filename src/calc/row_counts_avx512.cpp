@@ -66,7 +66,7 @@ struct Traits {
 }  // namespace avx512
 
 void CountRowAvx512(const RowInput& in, std::uint8_t* counts) {
-    avx512::CountStretch<avx512::Traits, 4, 3>(in, counts);
+    avx512::CountStretch<avx512::Traits, kAvx512FloatGroups, kAvx512FixedGroups>(in, counts);
 }
 
 }  // namespace orvane
