@@ -26,8 +26,8 @@
 #include "calc/fixed.h"
 #include "calc/row_counts.h"
 #include "core/main_loop.h"
-#include "support/engine_rig.h"
 #include "support/eight_lane_counts.h"
+#include "support/engine_rig.h"
 #include "support/reference_scan.h"
 #include "support/run_orvane.h"
 

@@ -81,8 +81,8 @@ struct Traits {
     }
     static unsigned GtLanes32(U a, U b) {
         auto half = [](__m256i x, __m256i y) {
-            return _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpgt_epi64(
-                _mm256_slli_epi64(x, 32), _mm256_slli_epi64(y, 32))));
+            return _mm256_movemask_pd(_mm256_castsi256_pd(
+                _mm256_cmpgt_epi64(_mm256_slli_epi64(x, 32), _mm256_slli_epi64(y, 32))));
         };
         return static_cast<unsigned>(half(Low<__m256i>(a), Low<__m256i>(b)) |
                                      half(High<__m256i>(a), High<__m256i>(b)) << 4);
@@ -119,8 +119,8 @@ bool EightLanesSupported() {
 }
 
 void CountRowEightLanes(const RowInput& in, std::uint8_t* counts) {
-    eight_lanes::CountStretch<eight_lanes::Traits, kAvx512FloatGroups, kAvx512FixedGroups>(
-        in, counts);
+    using eight_lanes::Traits;
+    eight_lanes::CountStretch<Traits, kAvx512FloatGroups, kAvx512FixedGroups>(in, counts);
 }
 
 }  // namespace orvane::test

@@ -133,9 +133,10 @@ ProcessResult Xdotool(const std::string& display, const std::vector<std::string>
 
 namespace {
 
-// The first window under `parent` (itself included) titled `title` and on the screen. Windows come and go while
-// the tree is walked (the program makes short-lived windows of its own while it opens one); a
-// window that went away meanwhile is no match, where xdotool's search would end with an error.
+// The first window under `parent` (itself included) titled `title` and on the screen. Windows
+// come and go while the tree is walked (the program makes short-lived windows of its own while
+// it opens one); a window that went away meanwhile is no match, where xdotool's search would end
+// with an error.
 Window FindIn(Display* display, Window parent, const std::string& title) {
     char* name = nullptr;
     if (XFetchName(display, parent, &name) && name) {
