@@ -158,16 +158,6 @@ constexpr Engine kEngines[] = {{RefSet::Mandelbrot, RefArith::Float},
                                {RefSet::Julia, RefArith::Float},
                                {RefSet::Julia, RefArith::Fixed}};
 
-std::string Describe(const RefPicture& p) {
-    std::ostringstream o;
-    o.precision(9);
-    o << (p.set == RefSet::Julia ? "Julia" : "Mandelbrot") << ' '
-      << (p.arith == RefArith::Float ? "float" : "fixed") << " ULCX " << p.ulcx << " ULCY "
-      << p.ulcy << " INFL " << p.infl << " PIXS " << p.pixs << " ITER " << p.iter << " COMP "
-      << p.comp << " CONX " << p.conx << " CONY " << p.cony;
-    return o.str();
-}
-
 // A window anywhere from the whole plane to below the fixed-point resolution, with an escape
 // value where nothing wraps, where the fixed squares start to wrap, or anything up to 32000.
 RefPicture RandomPicture(std::mt19937& rng, const Engine& e, int min_pixs, int max_pixs) {

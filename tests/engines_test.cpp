@@ -27,16 +27,6 @@ std::uint32_t Bits(float v) {
     return std::bit_cast<std::uint32_t>(v);
 }
 
-std::string Describe(const RefPicture& p) {
-    std::ostringstream o;
-    o.precision(9);
-    o << (p.set == RefSet::Julia ? "Julia" : "Mandelbrot") << ' '
-      << (p.arith == RefArith::Float ? "float" : "fixed") << " ULCX " << p.ulcx << " ULCY "
-      << p.ulcy << " INFL " << p.infl << " PIXS " << p.pixs << " ITER " << p.iter << " COMP "
-      << p.comp << " CMOD " << p.cmod << " CONX " << p.conx << " CONY " << p.cony;
-    return o.str();
-}
-
 RefPicture WithArith(RefPicture p, RefArith arith) {
     p.arith = arith;
     return p;

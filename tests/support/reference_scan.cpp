@@ -2,8 +2,19 @@
 #include "support/reference_scan.h"
 
 #include <bit>
+#include <sstream>
 
 namespace orvane::test {
+
+std::string Describe(const RefPicture& p) {
+    std::ostringstream o;
+    o.precision(9);
+    o << (p.set == RefSet::Julia ? "Julia" : "Mandelbrot") << ' '
+      << (p.arith == RefArith::Float ? "float" : "fixed") << " ULCX " << p.ulcx << " ULCY "
+      << p.ulcy << " INFL " << p.infl << " PIXS " << p.pixs << " ITER " << p.iter << " COMP "
+      << p.comp << " CMOD " << p.cmod << " CONX " << p.conx << " CONY " << p.cony;
+    return o.str();
+}
 
 std::int32_t RefToFixed(float v) {
     // v = (-1)^sign x mantissa x 2^(exponent - 150) for a normal float; the scaled value is

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace orvane::test {
@@ -28,6 +29,9 @@ struct RefPicture {
     float conx = -1.3f, cony = 0.0f;
     int cmod = 16;  // not used by the counts; the engine rig draws with it
 };
+
+// The picture's parameters in one line, for a failure's trace.
+std::string Describe(const RefPicture& picture);
 
 // The calculation state right after one sample, before the scan moves on.
 struct RefSample {

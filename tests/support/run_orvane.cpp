@@ -48,6 +48,18 @@ std::vector<std::string> MergedEnvironment(const std::vector<std::string>& chang
     return envs;
 }
 
+void ExecChild(const std::string& binary, const std::vector<std::string>& args,
+               std::vector<std::string>& envs) {
+    std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (auto& e : envs) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    execve(binary.c_str(), argv.data(), envp.data());
+    _exit(127);
+}
+
 ProcessResult RunProcess(const std::string& binary, const std::vector<std::string>& args,
                          const std::string& cwd, const std::string& input,
                          const std::vector<std::string>& env) {
@@ -58,16 +70,10 @@ ProcessResult RunProcess(const std::string& binary, const std::vector<std::strin
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
         dup2(in_pipe[0], 0), dup2(out_pipe[1], 1), dup2(err_pipe[1], 2);
-        for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
+        for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
+            close(fd);
         if (chdir(cwd.c_str()) != 0) _exit(126);
-        std::vector<char*> argv{const_cast<char*>(binary.c_str())};
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (auto& e : envs) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        execve(binary.c_str(), argv.data(), envp.data());
-        _exit(127);
+        ExecChild(binary, args, envs);
     }
     close(in_pipe[0]), close(out_pipe[1]), close(err_pipe[1]);
     // Feed the input and drain both outputs together, so no pipe fills up and blocks the child.
@@ -77,7 +83,8 @@ ProcessResult RunProcess(const std::string& binary, const std::vector<std::strin
     ProcessResult r;
     bool out_open = true, err_open = true;
     while (out_open || err_open) {
-        pollfd fds[3] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}, {in_pipe[1], POLLOUT, 0}};
+        pollfd fds[3] = {
+            {out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}, {in_pipe[1], POLLOUT, 0}};
         int n = in_pipe[1] >= 0 ? 3 : 2;
         if (!out_open) fds[0].fd = -1;
         if (!err_open) fds[1].fd = -1;
@@ -166,10 +173,13 @@ std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
 
 void WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
-bool FileExists(const std::string& path) { return std::filesystem::exists(path); }
+bool FileExists(const std::string& path) {
+    return std::filesystem::exists(path);
+}
 
 static std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -195,7 +205,8 @@ std::string HeadlessResult::TextAt(int row, int col, int len) const {
     if (row < 1 || row > static_cast<int>(text.size())) return "";
     std::vector<std::string> chars = Characters(text[row - 1]);
     std::string out;
-    for (int c = col; c < col + len && c <= static_cast<int>(chars.size()); ++c) out += chars[c - 1];
+    for (int c = col; c < col + len && c <= static_cast<int>(chars.size()); ++c)
+        out += chars[c - 1];
     return out;
 }
 
@@ -214,9 +225,9 @@ HeadlessResult RunHeadless(const std::string& keys, const std::vector<std::strin
         where = own->path();
     }
     const std::string tag = where + "/.dump" + std::to_string(counter++);
-    std::vector<std::string> args = {"--headless",     "--keys",  keys,         "--screenshot",
-                                     tag + ".png",     "--text",  tag + ".txt", "--text-colours",
-                                     tag + ".col",     "--state", tag + ".json", "--iter",
+    std::vector<std::string> args = {"--headless", "--keys",  keys,          "--screenshot",
+                                     tag + ".png", "--text",  tag + ".txt",  "--text-colours",
+                                     tag + ".col", "--state", tag + ".json", "--iter",
                                      tag + ".iter"};
     args.insert(args.end(), extra.begin(), extra.end());
     std::vector<std::string> environment = {"HOME=" + where, "XDG_DATA_HOME=" + where + "/data"};
@@ -229,7 +240,8 @@ HeadlessResult RunHeadless(const std::string& keys, const std::vector<std::strin
     if (FileExists(tag + ".png")) r.screen = ReadIndexedPng(tag + ".png");
     r.iter_held = FileExists(tag + ".iter");
     if (r.iter_held) r.iter = ReadFileBytes(tag + ".iter");
-    for (const char* ext : {".png", ".txt", ".col", ".json", ".iter"}) std::remove((tag + ext).c_str());
+    for (const char* ext : {".png", ".txt", ".col", ".json", ".iter"})
+        std::remove((tag + ext).c_str());
     return r;
 }
 

@@ -10,7 +10,7 @@ namespace orvane::test {
 
 // A fresh directory under /tmp, removed with everything in it when the object dies.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -18,7 +18,7 @@ public:
     const std::string& path() const { return path_; }
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
 
-private:
+  private:
     std::string path_;
 };
 
@@ -30,6 +30,11 @@ struct ProcessResult {
 // The current environment with `changes` applied: "NAME=value" sets NAME, a bare "NAME" removes
 // it.
 std::vector<std::string> MergedEnvironment(const std::vector<std::string>& changes);
+
+// In a child just forked: replaces it with `binary` given `args` and the environment `envs`
+// (NAME=value entries); ends the child with 127 when that fails.
+[[noreturn]] void ExecChild(const std::string& binary, const std::vector<std::string>& args,
+                            std::vector<std::string>& envs);
 
 // Runs `binary` with `args` in `cwd`, feeding `input` on standard input. `env` entries change
 // the current environment as MergedEnvironment does.

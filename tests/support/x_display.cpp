@@ -30,18 +30,6 @@ int IgnoreXError(Display*, XErrorEvent*) {
     return 0;
 }
 
-[[noreturn]] void ExecChild(const std::string& binary, const std::vector<std::string>& args,
-                            std::vector<std::string>& envs) {
-    std::vector<char*> argv{const_cast<char*>(binary.c_str())};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (auto& e : envs) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    execve(binary.c_str(), argv.data(), envp.data());
-    _exit(127);
-}
-
 int OpenOutput(const std::string& path) {
     return ::open(path.empty() ? "/dev/null" : path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 }
