@@ -42,7 +42,9 @@ bool WidthSupported(VectorWidth width) {
         case VectorWidth::Avx2:
             return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
         case VectorWidth::Avx512:
-            return __builtin_cpu_supports("avx512f");
+            // Its file is compiled for AVX2 and FMA as well.
+            return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx2") &&
+                   __builtin_cpu_supports("fma");
     }
     return false;
 #else
