@@ -148,7 +148,7 @@ void CalcAccelerator::Work() {
 
 void CalcAccelerator::WarmUp() {
     // Every kind's loops once, through both of their passes, on a few samples inside the set:
-    // the first job then takes no page faults for their code or their stack (see Prefault).
+    // the first job then takes no page faults for their code or their stack (see Populate).
     constexpr int kSamples = 16;
     const float xs[kSamples] = {};
     const std::int32_t xs_fix[kSamples] = {};
