@@ -119,48 +119,13 @@ ProcessResult Xdotool(const std::string& display, const std::vector<std::string>
     return RunProcess("/usr/bin/timeout", full, ".", "", {"DISPLAY=" + display});
 }
 
-namespace {
-
-// The first window under `parent` (itself included) titled `title` and on the screen. Windows
-// come and go while the tree is walked (the program makes short-lived windows of its own while
-// it opens one); a window that went away meanwhile is no match, where xdotool's search would end
-// with an error.
-Window FindIn(Display* display, Window parent, const std::string& title) {
-    char* name = nullptr;
-    if (XFetchName(display, parent, &name) && name) {
-        const bool match = title == name;
-        XFree(name);
-        // Titled before it is mapped: until then it cannot take the keyboard.
-        XWindowAttributes attributes{};
-        if (match && XGetWindowAttributes(display, parent, &attributes) &&
-            attributes.map_state == IsViewable) {
-            return parent;
-        }
-    }
-    Window root = 0, up = 0, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, parent, &root, &up, &children, &count)) return 0;
-    Window found = 0;
-    for (unsigned i = 0; i < count && found == 0; ++i) found = FindIn(display, children[i], title);
-    if (children) XFree(children);
-    return found;
-}
-
-}  // namespace
-
 unsigned long FindWindow(const std::string& display, const std::string& title) {
-    XSetErrorHandler(IgnoreXError);
-    Display* connection = XOpenDisplay(display.c_str());
-    if (!connection) return 0;
-    const auto deadline = Clock::now() + std::chrono::seconds(20);
-    Window found = 0;
-    while (found == 0 && Clock::now() < deadline) {
-        XSync(connection, False);
-        found = FindIn(connection, DefaultRootWindow(connection), title);
-        if (found == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    try {
+        XConnection x(display);
+        return x.FindWindow(title, std::chrono::seconds(20));
+    } catch (const std::runtime_error&) {
+        return 0;
     }
-    XCloseDisplay(connection);
-    return found;
 }
 
 XConnection::XConnection(const std::string& display) {
@@ -216,6 +181,35 @@ std::pair<std::optional<Capture>, bool> XConnection::WaitSettled(
         last = std::move(next);
     }
     return {last, false};
+}
+
+unsigned long XConnection::FindWindow(const std::string& title, std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+        XSync(display_, False);
+        const unsigned long found = FindIn(DefaultRootWindow(display_), title);
+        if (found != 0 || Clock::now() >= deadline) return found;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+// Windows come and go while the tree is walked (the program makes short-lived windows of its own
+// while it opens one); a window that went away meanwhile is no match, where xdotool's search
+// would end with an error.
+unsigned long XConnection::FindIn(unsigned long parent, const std::string& title) {
+    // Titled before it is mapped: until then it cannot take the keyboard.
+    XWindowAttributes attributes{};
+    if (WindowTitle(parent) == title && XGetWindowAttributes(display_, parent, &attributes) &&
+        attributes.map_state == IsViewable) {
+        return parent;
+    }
+    Window root = 0, up = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display_, parent, &root, &up, &children, &count)) return 0;
+    unsigned long found = 0;
+    for (unsigned i = 0; i < count && found == 0; ++i) found = FindIn(children[i], title);
+    if (children) XFree(children);
+    return found;
 }
 
 void XConnection::RequestClose(unsigned long window) {

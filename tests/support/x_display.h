@@ -78,6 +78,9 @@ class XConnection {
     XConnection(const XConnection&) = delete;
     XConnection& operator=(const XConnection&) = delete;
 
+    // The first window titled exactly `title` that is on the screen, looked for until `timeout`
+    // passed; 0 when none appeared.
+    unsigned long FindWindow(const std::string& title, std::chrono::milliseconds timeout);
     // The window's current pixels; nothing when it is not (or no longer) on the screen.
     std::optional<Capture> CaptureWindow(unsigned long window);
     // Captures until two captures `interval` apart are identical, or `timeout` passed; returns
@@ -93,6 +96,8 @@ class XConnection {
     std::string WindowTitle(unsigned long window);
 
   private:
+    unsigned long FindIn(unsigned long parent, const std::string& title);
+
     _XDisplay* display_ = nullptr;
 };
 
