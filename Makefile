@@ -6,8 +6,10 @@ TSAN := build/tsan
 FUZZ := build/fuzz
 FUZZ_TIME ?= 300
 CTEST_FLAGS ?= --output-on-failure -j $(JOBS)
+# Further arguments for every configure of the program's build folders.
+CMAKE_ARGS ?=
 
-.PHONY: run test tsan bench fuzz fuzz-smoke build build-asan build-fuzz deps deps-test clean
+.PHONY: run test tsan bench fuzz fuzz-smoke build build-tests build-asan build-fuzz deps deps-test clean
 
 deps:
 	./scripts/install-deps
@@ -15,26 +17,35 @@ deps:
 deps-test:
 	./scripts/install-deps --test
 
-$(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release
+# A build folder counts as configured once CMake has written its build.ninja: a configure that
+# failed (a package was missing) writes none, so the next make configures again.
+$(BUILD)/build.ninja:
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF $(CMAKE_ARGS)
 
-$(ASAN)/CMakeCache.txt:
-	cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON
+$(ASAN)/build.ninja:
+	cmake -S . -B $(ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON -DBUILD_TESTING=ON $(CMAKE_ARGS)
 
-$(TSAN)/CMakeCache.txt:
-	cmake -S . -B $(TSAN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_TSAN=ON
+$(TSAN)/build.ninja:
+	cmake -S . -B $(TSAN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_TSAN=ON -DBUILD_TESTING=ON $(CMAKE_ARGS)
 
-build: $(BUILD)/CMakeCache.txt
+# The program and its window module, nothing else.
+build: $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target orvane orvane-window
+
+# The release build with its tests and benchmarks (`make build` leaves them out again only
+# when it has to configure afresh).
+build-tests:
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON $(CMAKE_ARGS) > /dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
-build-asan: $(ASAN)/CMakeCache.txt
+build-asan: $(ASAN)/build.ninja
 	cmake --build $(ASAN) -j $(JOBS)
 
 # The fuzz targets need clang (libFuzzer); they are a CMake project of their own.
-$(FUZZ)/CMakeCache.txt:
+$(FUZZ)/build.ninja:
 	cmake -S fuzz -B $(FUZZ) -G Ninja -DCMAKE_CXX_COMPILER=clang++
 
-build-fuzz: $(FUZZ)/CMakeCache.txt
+build-fuzz: $(FUZZ)/build.ninja
 	cmake --build $(FUZZ) -j $(JOBS)
 
 run: deps
@@ -42,19 +53,19 @@ run: deps
 	./$(BUILD)/orvane
 
 test: deps-test
-	$(MAKE) build build-asan
+	$(MAKE) build-tests build-asan
 	$(MAKE) fuzz-smoke
 	cd $(BUILD) && ctest $(CTEST_FLAGS)
 	cd $(ASAN) && ctest $(CTEST_FLAGS)
 	$(MAKE) tsan
 
 # The engines' worker threads under ThreadSanitizer: the engine tests, in process and end to end.
-tsan: deps-test $(TSAN)/CMakeCache.txt
+tsan: deps-test $(TSAN)/build.ninja
 	cmake --build $(TSAN) -j $(JOBS)
 	cd $(TSAN) && ctest $(CTEST_FLAGS) -R '^(Engines|EnginesScreen|EnginesE2E|RowCounts|AcceleratedEngines|WorkerThread)'
 
 bench: deps-test
-	$(MAKE) build
+	$(MAKE) build-tests
 	cmake --build $(BUILD) --target benchmarks -j $(JOBS)
 	@uptime
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b; done
