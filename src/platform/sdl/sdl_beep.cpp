@@ -2,10 +2,9 @@
 // with short ramps at both ends so it does not click.
 #include "platform/sdl/sdl_beep.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
+
+#include "platform/sdl/sdl_quiet.h"
 
 namespace orvane {
 
@@ -17,19 +16,6 @@ constexpr int kRampSamples = 220;
 // Silence after the tone, so the tone has left the queue and played before the device pauses.
 constexpr int kTailMs = 80;
 constexpr Sint16 kAmplitude = 4000;
-// Runs `open` with the error output silenced: sound libraries report a machine without sound
-// hardware at length on it, and for the bell that is no news.
-template <typename F>
-void Quietly(F open) {
-    const int saved = ::dup(STDERR_FILENO);
-    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (saved >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
-    open();
-    if (saved >= 0 && null >= 0) ::dup2(saved, STDERR_FILENO);
-    if (null >= 0) ::close(null);
-    if (saved >= 0) ::close(saved);
-}
-
 }  // namespace
 
 Beeper::~Beeper() {

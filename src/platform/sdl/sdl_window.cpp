@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/palette.h"
+#include "platform/sdl/sdl_quiet.h"
 
 namespace orvane {
 
@@ -39,7 +40,9 @@ bool SdlWindow::Open() {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     // A present must never wait for the display's refresh: it happens between samples.
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    bool initialised = false;
+    Quietly([&] { initialised = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0; });
+    if (!initialised) return false;
     video_ = true;
     if (width_ == 0) {
         const int scale = FittingScale();
