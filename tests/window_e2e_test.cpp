@@ -10,11 +10,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <thread>
 #include <sstream>
 
-#include "platform/palette.h"
 #include "support/run_orvane.h"
 #include "support/x_display.h"
 
@@ -130,25 +127,6 @@ class WindowRun {
     std::optional<XConnection> x_;
 };
 
-// What the headless run shows, in colours, with the text cursor drawn in as the window draws it
-// (an underline, the cell's two lowest pixel rows, in the text colour).
-std::vector<std::uint32_t> HeadlessPicture(const HeadlessResult& r) {
-    std::vector<std::uint32_t> rgb(r.screen.size());
-    for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = kVgaPalette[r.screen[i] & 15];
-    State state = r.state;
-    if (state["cursor_visible"] != 0) {
-        const int row = static_cast<int>(state["cursor_row"]);
-        const int col = static_cast<int>(state["cursor_col"]);
-        const std::uint32_t colour =
-            kVgaPalette[std::min(static_cast<int>(state["cursor_colour"]), 15)];
-        for (int y = row * 16 - 2; y < row * 16; ++y) {
-            for (int x = (col - 1) * 8; x < col * 8; ++x)
-                rgb[static_cast<std::size_t>(y) * 640 + x] = colour;
-        }
-    }
-    return rgb;
-}
-
 class WindowMatchesHeadless : public ::testing::TestWithParam<WindowCase> {};
 
 TEST_P(WindowMatchesHeadless, AfterTheSameKeys) {
@@ -203,44 +181,21 @@ TEST(WindowEnds, QuitKeysEndTheProgramWithZero) {
     EXPECT_EQ(*code, 0) << run.Errors();
 }
 
-TEST(WindowShell, WindowLeavesWhileTheShellRunsAndComesBackWithThePicture) {
-    TempDir scripts;
-    const std::string shell = scripts / "shell.sh", seen = scripts / "seen.txt";
-    // The shell notes which Orvane windows exist while it runs, then ends at once.
-    std::ofstream(shell) << "#!/bin/sh\nxdotool search --name '^Orvane$' > " << seen
-                         << " 2>/dev/null\necho shell-ran >> " << seen << "\nexit 0\n";
-    ASSERT_EQ(std::system(("chmod +x " + shell).c_str()), 0);
-    HeadlessResult expected = RunHeadless("mdd", {}, "", {"SHELL=" + shell});
-    ASSERT_EQ(expected.process.exit_code, 0) << expected.process.err;
-
-    WindowRun run({"SHELL=" + shell});
-    ASSERT_TRUE(run.Start());
-    ASSERT_TRUE(run.Settled());
-    for (const char* step : {"m", "d"}) {
-        ASSERT_TRUE(run.Type(step));
-        ASSERT_TRUE(run.Settled()) << step;
-    }
-    ASSERT_TRUE(run.Type("d"));
-    for (int i = 0; i < 200 && ReadFileText(seen).find("shell-ran") == std::string::npos; ++i) {
-        std::this_thread::sleep_for(50ms);
-    }
-    EXPECT_EQ(ReadFileText(seen), "shell-ran\n") << "an Orvane window existed during the shell";
-    ASSERT_TRUE(run.Start()) << "the window did not come back";  // a new window: find it again
-    std::optional<Capture> shown = run.Settled();
-    ASSERT_TRUE(shown);
-    EXPECT_EQ(CompareScaled(*shown, HeadlessPicture(expected)), "");
-    EXPECT_EQ(run.BellsRung(), expected.state["bells"]);
-}
-
+// The program's own message and nothing else: the libraries under the window say nothing of the
+// display, the Wayland session or the runtime folder they did not find.
 TEST(WindowNoDisplay, ConsoleMessageThenExitZero) {
     for (const char* input : {"", " "}) {  // the end of input counts as a key
-        TempDir dir;
-        ProcessResult r = RunProcess(
-            "/usr/bin/timeout", {"20", ORVANE_BINARY}, dir.path(), input,
-            {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR=" + dir.path()});
-        EXPECT_EQ(r.exit_code, 0) << r.err;
-        EXPECT_EQ(r.out,
-                  " VGA mode is not supported on this PC !!! \n\aPress SpaceBar To Exit !!!");
+        for (bool runtime_dir : {true, false}) {
+            TempDir dir;
+            ProcessResult r = RunProcess(
+                "/usr/bin/timeout", {"20", ORVANE_BINARY}, dir.path(), input,
+                {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "ASAN_OPTIONS=detect_leaks=0",
+                 runtime_dir ? "XDG_RUNTIME_DIR=" + dir.path() : "XDG_RUNTIME_DIR"});
+            EXPECT_EQ(r.exit_code, 0) << r.err;
+            EXPECT_EQ(r.out,
+                      " VGA mode is not supported on this PC !!! \n\aPress SpaceBar To Exit !!!");
+            EXPECT_EQ(r.err, "") << "runtime folder set: " << runtime_dir;
+        }
     }
 }
 

@@ -1,4 +1,6 @@
 // Single-key reads from the terminal; the terminal's settings are restored before returning.
+// The terminal is only ever changed from its foreground: from the background that would stop
+// the program (SIGTTOU) or change the settings of whatever runs in the foreground.
 #include "platform/terminal.h"
 
 #include <termios.h>
@@ -8,9 +10,28 @@
 
 namespace orvane {
 
+TerminalStopsIgnored::TerminalStopsIgnored() {
+    struct sigaction ignore{};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGTTIN, &ignore, &old_ttin_);
+    ::sigaction(SIGTTOU, &ignore, &old_ttou_);
+}
+
+TerminalStopsIgnored::~TerminalStopsIgnored() {
+    ::sigaction(SIGTTIN, &old_ttin_, nullptr);
+    ::sigaction(SIGTTOU, &old_ttou_, nullptr);
+}
+
+bool TerminalInForeground() {
+    if (!::isatty(STDIN_FILENO)) return false;
+    const pid_t foreground = ::tcgetpgrp(STDIN_FILENO);  // -1 when not our controlling terminal
+    return foreground >= 0 && foreground == ::getpgrp();
+}
+
 int ReadTerminalKey() {
+    TerminalStopsIgnored ignored;
     termios saved{};
-    const bool tty = ::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &saved) == 0;
+    const bool tty = TerminalInForeground() && ::tcgetattr(STDIN_FILENO, &saved) == 0;
     if (tty) {
         termios raw = saved;
         raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));

@@ -106,6 +106,10 @@ class XConnection {
 // black around it. Returns "" when it does, else a description of the first differences.
 std::string CompareScaled(const Capture& capture, const std::vector<std::uint32_t>& picture);
 
+// What the window shows for the screen of a headless run, in colours, with the text cursor drawn
+// in as the window draws it (an underline, the cell's two lowest pixel rows, in the text colour).
+std::vector<std::uint32_t> HeadlessPicture(const HeadlessResult& r);
+
 // Writes a capture as a binary PPM (for looking at a failure).
 void WritePpm(const std::string& path, int width, int height,
               const std::vector<std::uint32_t>& rgb);

@@ -12,6 +12,7 @@
 #include "platform/sdl/sdl_beep.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_window.h"
+#include "platform/desktop_shell.h"
 #include "platform/terminal.h"
 
 namespace orvane {
@@ -224,11 +225,13 @@ int SdlPlatform::TakeKey() {
 }
 
 void SdlPlatform::ConsoleWrite(std::string_view text) {
+    TerminalStopsIgnored ignored;  // `stty tostop` would stop a program in the background
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
 }
 
 void SdlPlatform::ErrorWrite(std::string_view text) {
+    TerminalStopsIgnored ignored;
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
 }
@@ -243,6 +246,10 @@ void SdlPlatform::ConsoleWaitKey() {
     ReadTerminalKey();  // the end of input counts as a key
     // The message has no line end of its own; leave the terminal's prompt a fresh line.
     if (::isatty(STDOUT_FILENO)) ConsoleWrite("\n");
+}
+
+int SdlPlatform::RunShell(std::string& error) {
+    return RunShellFromDesktop(*this, error);
 }
 
 }  // namespace orvane

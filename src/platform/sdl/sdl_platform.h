@@ -5,7 +5,8 @@
 // taken from SDL; every few milliseconds it also fetches SDL's events and, at most about 60
 // times a second and never for more than a small share of the time, presents the screen when it
 // changed. ReadKey presents and then sleeps in SDL until an event comes. Closing the window ends
-// the program with code 0 at the next ReadKey (a running calculation stops first).
+// the program with code 0 at the next ReadKey (a running calculation stops first). Started from
+// the background of a terminal, the console never lets the terminal stop the program.
 #pragma once
 
 #include <memory>
@@ -24,6 +25,8 @@ class SdlPlatform final : public Platform {
     void ErrorWrite(std::string_view text) override;
     void Bell() override;
     void ConsoleWaitKey() override;
+    // In the terminal when the program has it in the foreground, else in a terminal window.
+    int RunShell(std::string& error) override;
 
     // How many frames were presented so far, and the time spent presenting (for measurements).
     long presents() const;
