@@ -185,14 +185,15 @@ TEST_P(WindowShellEscape, ComesBackWithThePictureAndIsNeverStopped) {
     } else if (c.emulator) {
         for (int i = 0; i < 400 && ReadFileText(seen).empty(); ++i)
             std::this_thread::sleep_for(50ms);
-        EXPECT_EQ(ReadFileText(seen), "shell-ran\n");
+        EXPECT_EQ(ReadFileText(seen), "shell-ran\n")
+            << "stopped: " << watcher.stopped() << "\n" << (tmux ? tmux->Pane() : "");
         EXPECT_EQ(ReadFileText(args), std::string("-T\n") + kShellWaitingLine + "\n-e\n/bin/sh\n");
     } else if (tmux) {
         EXPECT_TRUE(tmux->WaitFor(failure)) << tmux->Pane();
     }
 
     window = FindWindow(xvfb.display(), "Orvane");
-    ASSERT_NE(window, 0u) << "the window did not come back";
+    ASSERT_NE(window, 0u) << "the window did not come back; stopped: " << watcher.stopped();
     x.emplace(xvfb.display());
     std::optional<Capture> shown = x->WaitSettled(window, 60s).first;
     ASSERT_TRUE(shown);

@@ -37,11 +37,17 @@ constexpr int kPresentShare = 30;
 // But never less often than this, however slow one frame was (the first one after opening the
 // window can take long): a picture being calculated never looks still for longer.
 constexpr auto kLongestPresentInterval = std::chrono::milliseconds(100);
-// ReadKey's sleep is bounded only so that the beep's device is paused soon after it played.
-constexpr int kWaitTimeoutMs = 500;
+// ReadKey looks for events this often while it waits. It does not sleep in SDL's own wait:
+// SDL (2.26) wakes that wait with a message to the window sent over a second connection to the
+// X server, and one still on its way when the window closes (the shell escape) meets a window
+// that is gone, an X error that ends the program.
+constexpr int kIdleSleepMs = 4;
 }  // namespace
 
 struct SdlPlatform::State {
+    // For the program's whole life: started in the background of a terminal (`orvane &`, with
+    // `stty tostop`), any line on the terminal, the program's or a library's, would stop it.
+    TerminalStopsIgnored terminal_stops_ignored;
     SdlWindow window;
     Beeper beeper;
     std::deque<int> keys;          // codes taken from SDL, not yet read
@@ -215,23 +221,17 @@ int SdlPlatform::TakeKey() {
             return code;
         }
         PresentIfChanged(false);
-        SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, kWaitTimeoutMs)) {
-            HandleEvent(s, event);
-            while (SDL_PollEvent(&event)) HandleEvent(s, event);
-        }
-        s.beeper.Idle();
+        PumpEvents(s);
+        if (!s.key_ready) SDL_Delay(kIdleSleepMs);
     }
 }
 
 void SdlPlatform::ConsoleWrite(std::string_view text) {
-    TerminalStopsIgnored ignored;  // `stty tostop` would stop a program in the background
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
 }
 
 void SdlPlatform::ErrorWrite(std::string_view text) {
-    TerminalStopsIgnored ignored;
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
 }

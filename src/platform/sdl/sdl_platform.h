@@ -4,9 +4,10 @@
 // KeyPending is called after every sample of a calculation, so it only looks at keys already
 // taken from SDL; every few milliseconds it also fetches SDL's events and, at most about 60
 // times a second and never for more than a small share of the time, presents the screen when it
-// changed. ReadKey presents and then sleeps in SDL until an event comes. Closing the window ends
-// the program with code 0 at the next ReadKey (a running calculation stops first). Started from
-// the background of a terminal, the console never lets the terminal stop the program.
+// changed. ReadKey presents and then looks for events every few milliseconds until a key comes. Closing the window ends
+// the program with code 0 at the next ReadKey (a running calculation stops first). The terminal
+// never stops the program: started in its background, reads from it find nothing and writes
+// go through.
 #pragma once
 
 #include <memory>
