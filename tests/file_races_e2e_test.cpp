@@ -58,7 +58,8 @@ class BackgroundRun {
   public:
     BackgroundRun(std::string keys, std::vector<std::string> extra, std::string dir,
                   std::vector<std::string> env = {})
-        : thread_([this, keys, extra, dir, env] { result_ = RunHeadless(keys, extra, dir, env); }) {}
+        : thread_([this, keys, extra, dir, env] { result_ = RunHeadless(keys, extra, dir, env); }) {
+    }
     ~BackgroundRun() {
         if (thread_.joinable()) thread_.join();
     }
@@ -113,7 +114,8 @@ std::string WriteWaitingShell(const std::string& dir) {
 
 std::string WriteShell(const std::string& dir, const std::string& name, const std::string& body) {
     const std::string path = dir + "/" + name;
-    std::ofstream(path) << "#!/bin/sh\ntouch \"" << dir << "/" << name << ".ran\"\n" << body << "\n";
+    std::ofstream(path) << "#!/bin/sh\ntouch \"" << dir << "/" << name << ".ran\"\n"
+                        << body << "\n";
     ::chmod(path.c_str(), 0700);
     return path;
 }
@@ -137,7 +139,8 @@ TEST_F(FileRacesE2E, TwoSavesWhileOneHoldsTheSpillFile) {
     const std::vector<std::uint8_t> own_a = SavedAlone(std::string(kPartialSave) + "<sp>");
     TempDir dir;
     const std::string pause = dir / "paused";
-    BackgroundRun a(std::string(kPartialSave) + "<sp>", PauseAt("spill-written", pause), dir.path());
+    BackgroundRun a(std::string(kPartialSave) + "<sp>", PauseAt("spill-written", pause),
+                    dir.path());
     ASSERT_TRUE(WaitForFile(pause));
 
     HeadlessResult b = RunHeadless("msmc:\\b.orv<ret>", {}, dir.path());
@@ -182,7 +185,8 @@ TEST_F(FileRacesE2E, TwoEscapesEachComeBackWithTheirOwnPicture) {
     TempDir shells;
     const std::string exit0 = WriteShell(shells.path(), "exit0", "exit 0");
     TempDir alone;
-    const HeadlessResult own_a = RunHeadless("<after 700>mdd", {}, alone.path(), {"SHELL=" + exit0});
+    const HeadlessResult own_a =
+        RunHeadless("<after 700>mdd", {}, alone.path(), {"SHELL=" + exit0});
     fs::remove(shells / "exit0.ran");
 
     TempDir dir;
@@ -299,9 +303,9 @@ TEST_F(FileRacesE2E, FifoDirectoryDeviceAndLinkAsNames) {
 // the picture is calculated anew.
 TEST_F(FileRacesE2E, SnapshotReplacedByAFifoInTheShell) {
     TempDir dir;
-    const std::string shell = WriteShell(
-        dir.path(), "fifo_maker",
-        "rm \"$XDG_DATA_HOME/orvane/drive_c/tmp.orv\"; mkfifo \"$XDG_DATA_HOME/orvane/drive_c/tmp.orv\"");
+    const std::string shell = WriteShell(dir.path(), "fifo_maker",
+                                         "rm \"$XDG_DATA_HOME/orvane/drive_c/tmp.orv\"; mkfifo "
+                                         "\"$XDG_DATA_HOME/orvane/drive_c/tmp.orv\"");
     HeadlessResult r = RunHeadless("mdd", {}, dir.path(), {"SHELL=" + shell});
     ASSERT_EQ(r.process.exit_code, 0) << r.process.err;
     EXPECT_EQ(r.TextAt(16, 3, 14), "FileOpenError!");
@@ -381,8 +385,9 @@ TEST_F(FileRacesE2E, FileSyncedBeforeTheRenameAndTheFolderAfter) {
         const std::string log = dir / "calls";
         ProcessResult p = RunProcess(
             "/usr/bin/strace",
-            {"-f", "-y", "-qq", "-o", log, "-e", "trace=fsync,fdatasync,linkat,rename,renameat,renameat2",
-             ORVANE_BINARY, "--headless", "--keys", k.keys},
+            {"-f", "-y", "-qq", "-o", log, "-e",
+             "trace=fsync,fdatasync,linkat,rename,renameat,renameat2", ORVANE_BINARY, "--headless",
+             "--keys", k.keys},
             dir.path(), "",
             {"HOME=" + dir.path(), "XDG_DATA_HOME=" + dir.path() + "/data", "SHELL=" + exit0});
         if (p.exit_code != 0 && p.err.find("ptrace") != std::string::npos)
@@ -425,9 +430,9 @@ TEST_F(FileRacesE2E, KilledAtEachStepOfASave) {
         bool renamed;
         std::size_t litter;  // entries beside pic.orv
     } cases[] = {
-        {"spill-written", false, 1},   // c:\IT_TMP.TMP
-        {"commit-synced", false, 0},   // the new file has no name yet
-        {"commit-named", false, 1},    // .pic.orv.XXXXXX
+        {"spill-written", false, 1},  // c:\IT_TMP.TMP
+        {"commit-synced", false, 0},  // the new file has no name yet
+        {"commit-named", false, 1},   // .pic.orv.XXXXXX
         {"commit-renamed", true, 0},
     };
     for (const Case& k : cases) {
@@ -438,9 +443,10 @@ TEST_F(FileRacesE2E, KilledAtEachStepOfASave) {
         WriteFileBytes(c + "/pic.orv", old_file);
         const std::string pause = dir / "paused";
         std::vector<std::string> args = {"--headless", "--keys", "msmc:\\pic.orv<ret>y",
-                                         "--pause-at", k.point, "--pause-file", pause};
-        std::vector<std::string> envs = MergedEnvironment(
-            {"HOME=" + dir.path(), "XDG_DATA_HOME=" + dir.path() + "/data"});
+                                         "--pause-at", k.point,  "--pause-file",
+                                         pause};
+        std::vector<std::string> envs =
+            MergedEnvironment({"HOME=" + dir.path(), "XDG_DATA_HOME=" + dir.path() + "/data"});
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {

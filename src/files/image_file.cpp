@@ -141,7 +141,8 @@ std::string_view ImageHeaderRefusal(const Params& a, const CalcState& c, ScreenB
     // The engine writes one byte per remaining sample from resume_index on, so resume_index may
     // not stand beyond the grid position it resumes at.
     const std::int64_t grid_pos = (c.resume_row - 1) * pixs + (c.resume_col - 1);
-    if (!within(c.resume_index, 0, std::min(cells, grid_pos))) return "resume position out of range";
+    if (!within(c.resume_index, 0, std::min(cells, grid_pos)))
+        return "resume position out of range";
     // The panel must fit the text grid (the box two columns wide at least, every panel line on
     // the screen) and leave an image area.
     if (!within(a.win_top, 1, screen.text_rows) || !within(a.win_left, 1, screen.text_cols - 1) ||

@@ -86,9 +86,8 @@ bool LoadImageBody(Program& p, File& file, ScreenBlockStart block) {
     const CalcState& c = p.calc;
     // The rest of the file as it would follow the header and the size words in memory.
     const std::size_t screen_bytes = static_cast<std::size_t>(std::max(c.image_bytes, 4));
-    const std::size_t row_bytes =
-        static_cast<std::size_t>(std::max<int>(c.row, 0)) * static_cast<std::size_t>(
-                                                                 std::max<int>(p.params.PIXS, 0));
+    const std::size_t row_bytes = static_cast<std::size_t>(std::max<int>(c.row, 0)) *
+                                  static_cast<std::size_t>(std::max<int>(p.params.PIXS, 0));
     std::vector<std::uint8_t> rest(screen_bytes + row_bytes);
     rest[0] = static_cast<std::uint8_t>(block.w), rest[1] = static_cast<std::uint8_t>(block.w >> 8);
     rest[2] = static_cast<std::uint8_t>(block.h), rest[3] = static_cast<std::uint8_t>(block.h >> 8);

@@ -133,8 +133,8 @@ void ShellEscape(Program& p) {
     // Held until the snapshot has been read back, whichever way this operation ends.
     LockAttempt snapshot_lock = LockFixedFile(p.platform, kSnapshotName);
     if (!snapshot_lock.lock) {
-        ReportShellNotStarted(p, snapshot_lock.busy ? "another Orvane is using c:\\tmp.orv"
-                                                    : snapshot_lock.error);
+        ReportShellNotStarted(
+            p, snapshot_lock.busy ? "another Orvane is using c:\\tmp.orv" : snapshot_lock.error);
         return;
     }
     if (!WriteSnapshot(p)) return;
