@@ -126,6 +126,15 @@ void ReadSnapshot(Program& p) {
     SoundBell(p);
 }
 
+// The graphics mode again after the terminal had the screen; the program ends when it cannot be
+// set, with the texts of the start.
+void ReturnToGraphics(Program& p) {
+    if (!p.platform.SetVideoMode(VideoMode::Graphics640x480x16)) {
+        ReportNoGraphics(p);
+        p.platform.ExitProgram(0);
+    }
+}
+
 }  // namespace
 
 void ShellEscape(Program& p) {
@@ -133,8 +142,12 @@ void ShellEscape(Program& p) {
     // Held until the snapshot has been read back, whichever way this operation ends.
     LockAttempt snapshot_lock = LockFixedFile(p.platform, kSnapshotName);
     if (!snapshot_lock.lock) {
+        // As for a shell that cannot start, the message is on the terminal, so the window makes
+        // way for it; the picture stays in the screen and in the buffers, and comes back as it is.
+        p.platform.SetVideoMode(VideoMode::Previous);
         ReportShellNotStarted(
             p, snapshot_lock.busy ? "another Orvane is using c:\\tmp.orv" : snapshot_lock.error);
+        ReturnToGraphics(p);
         return;
     }
     if (!WriteSnapshot(p)) return;
@@ -143,11 +156,8 @@ void ShellEscape(Program& p) {
     p.screen().ClearWholeScreen();
     p.platform.SetVideoMode(VideoMode::Previous);
     RunUserShell(p);
-    if (!p.platform.SetVideoMode(VideoMode::Graphics640x480x16)) {
-        // The snapshot stays on disk for a later start to load.
-        ReportNoGraphics(p);
-        p.platform.ExitProgram(0);
-    }
+    // The snapshot stays on disk for a later start to load, should the program end here.
+    ReturnToGraphics(p);
     ReadVideoConfig(p);
     p.screen().ClearWholeScreen();
     ReadSnapshot(p);
