@@ -389,7 +389,9 @@ TEST_F(FileRacesE2E, FileSyncedBeforeTheRenameAndTheFolderAfter) {
              "trace=fsync,fdatasync,linkat,rename,renameat,renameat2", ORVANE_BINARY, "--headless",
              "--keys", k.keys},
             dir.path(), "",
-            {"HOME=" + dir.path(), "XDG_DATA_HOME=" + dir.path() + "/data", "SHELL=" + exit0});
+            // LeakSanitizer cannot run under a tracer; the sanitized build runs without it here.
+            {"HOME=" + dir.path(), "XDG_DATA_HOME=" + dir.path() + "/data", "SHELL=" + exit0,
+             "ASAN_OPTIONS=detect_leaks=0"});
         if (p.exit_code != 0 && p.err.find("ptrace") != std::string::npos)
             GTEST_SKIP() << "strace cannot trace here: " << p.err;
         ASSERT_EQ(p.exit_code, 0) << p.err;
