@@ -1,5 +1,6 @@
 // The image-file header: its bytes against the tests' own writer, the decoding, and the checks
-// that keep a file's numbers inside the program's buffers.
+// that keep a file's numbers inside the program's buffers, for a header and for a whole file
+// held in memory.
 #include "files/image_file.h"
 
 #include <gtest/gtest.h>
@@ -209,7 +210,18 @@ TEST(ImageHeaderUsable, KeepsEveryNumberInsideTheBuffers) {
         {"win_left 81", [](Header& h) { h.a.win_left = 81; }, false},
         {"first_row 0", [](Header& h) { h.a.first_row = 0; }, false},
         {"first_row 31", [](Header& h) { h.a.first_row = 31; }, false},
-        {"first_row 5", [](Header& h) { h.a.first_row = 5; }, true},
+        {"first_row 4: the credit block on the last row", [](Header& h) { h.a.first_row = 4; },
+         true},
+        {"first_row 5: the credit block below the screen", [](Header& h) { h.a.first_row = 5; },
+         false},
+        {"fix_bits 0", [](Header& h) { h.a.fix_bits = 0; }, false},
+        {"fix_bits 31", [](Header& h) { h.a.fix_bits = 31; }, false},
+        {"fix_bits 40", [](Header& h) { h.a.fix_bits = 40; }, false},
+        {"fix_bits -1", [](Header& h) { h.a.fix_bits = -1; }, false},
+        {"box inverted", [](Header& h) { h.a.win_left = 20, h.a.win_right = 10; }, false},
+        {"box on the last two columns", [](Header& h) { h.a.win_left = 79, h.a.win_right = 80; },
+         true},
+        {"panel_width 0", [](Header& h) { h.a.panel_width = 0; }, false},
         {"panel_width negative", [](Header& h) { h.a.panel_width = -1; }, false},
         {"panel_width too wide", [](Header& h) { h.a.panel_width = 638; }, false},
         {"narrower panel, wider block",
@@ -237,6 +249,73 @@ TEST(ImageHeader, ScreenBlockBytesOfTheImageArea) {
     EXPECT_EQ(ScreenBlockBytes(478, 475), 114004);
     EXPECT_EQ(ScreenBlockBytes(8, 1), 8);
     EXPECT_EQ(ScreenBlockBytes(9, 1), 12);
+}
+
+// A whole file in memory, as a save of the Header above writes it: header, screen block (its
+// size words, then pattern bytes) and the rows.
+std::vector<std::uint8_t> WholeFile(const Header& h) {
+    const ImageHeaderBytes header = EncodeImageHeader(h.a, h.c);
+    std::vector<std::uint8_t> file(static_cast<std::size_t>(h.length));
+    for (std::size_t i = 191; i < file.size(); ++i) file[i] = static_cast<std::uint8_t>(i * 7);
+    std::copy(header.begin(), header.end(), file.begin());
+    const std::uint8_t words[4] = {static_cast<std::uint8_t>(h.block.w),
+                                   static_cast<std::uint8_t>(h.block.w >> 8),
+                                   static_cast<std::uint8_t>(h.block.h),
+                                   static_cast<std::uint8_t>(h.block.h >> 8)};
+    std::copy(std::begin(words), std::end(words), file.begin() + 187);
+    return file;
+}
+
+TEST(CheckImageFile, SaysWhyAFileHeldInMemoryIsRefused) {
+    const ScreenConfig screen{640, 480, 80, 30};
+    using Edit = std::function<void(std::vector<std::uint8_t>&)>;
+    auto put16 = [](std::vector<std::uint8_t>& f, std::size_t at, int v) {
+        f[at] = static_cast<std::uint8_t>(v), f[at + 1] = static_cast<std::uint8_t>(v >> 8);
+    };
+    struct Case {
+        const char* what;
+        Edit edit;
+        std::string_view reason;
+    } cases[] = {
+        {"as saved", [](auto&) {}, ""},
+        {"longer than needed", [](auto& f) { f.resize(f.size() + 10); }, ""},
+        {"empty", [](auto& f) { f.clear(); }, "file too short"},
+        {"banner only", [](auto& f) { f.resize(25); }, "file too short"},
+        {"header without the size words", [](auto& f) { f.resize(187); }, "file too short"},
+        {"one row byte missing", [](auto& f) { f.pop_back(); }, "file too short"},
+        {"banner in lower case", [](auto& f) { f[0] = 'o'; }, "bad banner"},
+        {"no zero after the banner", [](auto& f) { f[24] = ' '; }, "bad banner"},
+        {"fix_bits 40", [&](auto& f) { put16(f, 50, 40); }, "bad fix_bits"},
+        {"PIXS 0", [&](auto& f) { put16(f, 41, 0); }, "PIXS out of range"},
+        {"CMOD 0", [&](auto& f) { put16(f, 78, 0); }, "CMOD out of range"},
+        {"row 121", [&](auto& f) { put16(f, 154, 121); }, "row out of range"},
+        {"resume_col 0", [&](auto& f) { put16(f, 171, 0); }, "resume position out of range"},
+        {"first_row 5", [&](auto& f) { put16(f, 62, 5); }, "layout outside the screen"},
+        {"block width 0", [&](auto& f) { put16(f, 187, 0); }, "screen block out of range"},
+        {"block height 474", [&](auto& f) { put16(f, 189, 474); }, "image_bytes out of range"},
+    };
+    const Header h;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::vector<std::uint8_t> file = WholeFile(h);
+        k.edit(file);
+        ImageFileContents contents{Params{}, CalcState{}, {}, {}, {}};
+        contents.calc.buffers_missing = 1;  // not in a file: kept
+        EXPECT_EQ(CheckImageFile(file, screen, contents), k.reason);
+        if (!k.reason.empty()) {
+            EXPECT_EQ(contents.calc.row, 0) << "refused, yet changed";
+            continue;
+        }
+        EXPECT_EQ(contents.calc.row, 37);
+        EXPECT_EQ(contents.calc.buffers_missing, 1);
+        EXPECT_EQ(contents.block.w, 478);
+        EXPECT_EQ(contents.screen_block.data(), file.data() + 187);
+        EXPECT_EQ(contents.screen_block.size(), 114004u);
+        EXPECT_EQ(contents.rows.data(), file.data() + 187 + 114004);
+        EXPECT_EQ(contents.rows.size(), 37u * 120);
+    }
+    // The longest file any screen block and PIXS need.
+    EXPECT_EQ(MaxImageFileBytes(screen), 187u + 4 + 475 * 4 * 80 + 650 * 650);
 }
 
 }  // namespace

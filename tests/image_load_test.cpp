@@ -215,6 +215,13 @@ TEST_F(LoadTest, HostileFilesAreRefusedAndThePictureStays) {
         {"panel wider than the screen", edit([](Bytes& b) { PutI16(b, 60, 32000); })},
         {"first_row 0", edit([](Bytes& b) { PutI16(b, 62, 0); })},
         {"text window off the screen", edit([](Bytes& b) { PutI16(b, 70, 31); })},
+        {"first_row 5: the credit block below the last row",
+         edit([](Bytes& b) { PutI16(b, 62, 5); })},
+        {"panel width 0", edit([](Bytes& b) { PutI16(b, 60, 0); })},
+        {"fix_bits 0", edit([](Bytes& b) { PutI16(b, 50, 0); })},
+        {"fix_bits 31", edit([](Bytes& b) { PutI16(b, 50, 31); })},
+        {"fix_bits 40", edit([](Bytes& b) { PutI16(b, 50, 40); })},
+        {"fix_bits -1", edit([](Bytes& b) { PutI16(b, 50, -1); })},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
@@ -244,7 +251,6 @@ TEST_F(LoadTest, OddButHarmlessValuesAreLoaded) {
     file[45] = 0;                                               // ITER
     PutI16(file, 43, -32768);                                   // COMP
     PutI16(file, 54, 7);                                        // SET
-    PutI16(file, 50, 999);                                      // fix_bits
     PutI16(file, 58, -1);                                       // text_colour
     PutI32(file, 66, 0x7FFFFFFF);                               // box_background
     Write(file);

@@ -70,6 +70,7 @@ int main(int argc, char** argv) {
     }
     HeadlessPlatform platform(options.keys, options.faults, options.clock);
     if (options.fail_graphics_from > 0) platform.FailGraphicsFrom(options.fail_graphics_from);
+    platform.SetPausePlan(options.pause);
     Program program(platform);
     program.calc_threads = options.threads;
     if (options.picture) SetPicture(*options.picture, program.params);

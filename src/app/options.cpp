@@ -99,6 +99,11 @@ Options ParseOptions(const std::vector<std::string>& args) {
             o.faults.fail_open = ParseList(value(), a);
         } else if (a == "--disk-full-after") {
             o.faults.disk_full_after = ParseLong(value(), a, 0);
+        } else if (a == "--pause-at") {
+            // Tests only: a named point of a save, load or escape where the run waits.
+            o.pause.at = value();
+        } else if (a == "--pause-file") {
+            o.pause.file = value();
         } else if (a == "--clock") {
             o.clock = ParseClock(value());
         } else if (a == "--fail-graphics-from") {
@@ -114,6 +119,9 @@ Options ParseOptions(const std::vector<std::string>& args) {
     }
     if (!o.headless && args.size() > 0) {
         throw OptionsError("options need --headless; the interactive program takes none");
+    }
+    if (o.pause.at.empty() != o.pause.file.empty()) {
+        throw OptionsError("--pause-at and --pause-file go together");
     }
     if (have_script) {
         try {

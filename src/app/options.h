@@ -17,6 +17,8 @@ struct Options {
     std::vector<ScriptKey> keys;
     std::string screenshot, text, text_colours, state, iter;
     FaultPlan faults;
+    // Tests only: where the run waits for the test (--pause-at, --pause-file).
+    PausePlan pause;
     std::optional<LocalTime> clock;
     int threads = 0;  // 0: every core
     // Headless: from this graphics-mode set on (1 start-up, 2 the return from the shell) it

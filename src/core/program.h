@@ -27,6 +27,10 @@ struct Program {
     std::optional<Block> IterBuffer;
     std::optional<Block> RowBuffer;
     std::int16_t leave_key_loop = 0;
+    // While rows are parked (files/spill_file): the spill file, kept open until they are read
+    // back, and the lock that keeps other copies of the program off it meanwhile.
+    std::unique_ptr<File> spill_file;
+    std::unique_ptr<FileLock> spill_lock;
     // Threads that compute the engines' counts, the main thread included; 0 = every core.
     int calc_threads = 0;
     // The engines' worker threads and staging area, made by the first engine call.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cstring>
 #include <type_traits>
 
@@ -114,39 +115,113 @@ std::int64_t ScreenBlockBytes(std::int64_t w, std::int64_t h) {
     return 4 + h * 4 * ((w + 7) / 8);
 }
 
-bool ImageHeaderUsable(const Params& a, const CalcState& c, ScreenBlockStart block,
-                       const ScreenConfig& screen, long file_length) {
+namespace {
+// The last panel line a panel screen writes (the second line of the credit block).
+constexpr int kLastPanelLine = 26;
+}  // namespace
+
+std::string_view ImageHeaderRefusal(const Params& a, const CalcState& c, ScreenBlockStart block,
+                                    const ScreenConfig& screen, long file_length) {
     auto within = [](std::int64_t v, std::int64_t lo, std::int64_t hi) {
         return v >= lo && v <= hi;
     };
+    // The engines' 16.16 format: another value breaks comp_fix of every later picture.
+    if (a.fix_bits != 16) return "bad fix_bits";
     // The buffers: PIXS as alter mode bounds it, a colour modulus the engines can divide by, and
     // a resume position from which the rest of the scan stays inside PIXS x PIXS bytes.
     const std::int64_t pixs = a.PIXS;
-    if (!within(pixs, 20, 650) || a.CMOD < 1) return false;
+    if (!within(pixs, 20, 650)) return "PIXS out of range";
+    if (a.CMOD < 1) return "CMOD out of range";
     const std::int64_t cells = pixs * pixs;
-    if (!within(c.row, 0, pixs) || !within(c.resume_row, 1, pixs + 1) ||
-        !within(c.resume_col, 1, pixs + 1) || !within(c.pixel_count, 0, cells)) {
-        return false;
+    if (!within(c.row, 0, pixs)) return "row out of range";
+    if (!within(c.resume_row, 1, pixs + 1) || !within(c.resume_col, 1, pixs + 1) ||
+        !within(c.pixel_count, 0, cells)) {
+        return "resume position out of range";
     }
     // The engine writes one byte per remaining sample from resume_index on, so resume_index may
     // not stand beyond the grid position it resumes at.
     const std::int64_t grid_pos = (c.resume_row - 1) * pixs + (c.resume_col - 1);
-    if (!within(c.resume_index, 0, std::min(cells, grid_pos))) return false;
-    // The panel must fit the screen (the box needs two columns at least) and leave an image area.
-    if (!within(a.win_top, 1, screen.text_rows) || !within(a.win_left, 1, screen.text_cols) ||
-        !within(a.win_right, 2, screen.text_cols) || !within(a.first_row, 1, screen.text_rows) ||
-        !within(a.panel_width, 0, screen.screen_width - 3)) {
-        return false;
+    if (!within(c.resume_index, 0, std::min(cells, grid_pos)))
+        return "resume position out of range";
+    // The panel must fit the text grid (the box two columns wide at least, every panel line on
+    // the screen) and leave an image area.
+    if (!within(a.win_top, 1, screen.text_rows) || !within(a.win_left, 1, screen.text_cols - 1) ||
+        !within(a.win_right, a.win_left + 1, screen.text_cols) ||
+        !within(a.first_row, 1, screen.text_rows - kLastPanelLine) ||
+        !within(a.panel_width, 1, screen.screen_width - 3)) {
+        return "layout outside the screen";
     }
     // The screen block: as wide and high as its words say, inside the image area it goes back to.
     const std::int64_t area_w = screen.screen_width - (a.panel_width + 2);
     const std::int64_t area_h = screen.screen_height - 5;
-    if (!within(block.w, 1, area_w) || !within(block.h, 1, area_h)) return false;
-    if (c.image_bytes != ScreenBlockBytes(block.w, block.h)) return false;
+    if (!within(block.w, 1, area_w) || !within(block.h, 1, area_h)) {
+        return "screen block out of range";
+    }
+    if (c.image_bytes != ScreenBlockBytes(block.w, block.h)) return "image_bytes out of range";
     // And the file holds everything it announces.
     const std::int64_t needed =
         static_cast<std::int64_t>(kImageHeaderBytes) + c.image_bytes + c.row * pixs;
-    return file_length >= needed;
+    if (file_length < needed) return "file too short";
+    return {};
+}
+
+bool ImageHeaderUsable(const Params& a, const CalcState& c, ScreenBlockStart block,
+                       const ScreenConfig& screen, long file_length) {
+    return ImageHeaderRefusal(a, c, block, screen, file_length).empty();
+}
+
+std::size_t MaxImageFileBytes(const ScreenConfig& screen) {
+    // The widest image area is the one right of a panel one pixel wide.
+    const std::int64_t block = ScreenBlockBytes(std::max(screen.screen_width - 3, 0),
+                                                std::max(screen.screen_height - 5, 0));
+    return kImageHeaderBytes + static_cast<std::size_t>(block) + 650u * 650u;
+}
+
+namespace {
+constexpr std::size_t kSizeWordBytes = 4;
+}  // namespace
+
+std::string_view CheckImageFile(std::span<const std::uint8_t> file, const ScreenConfig& screen,
+                                ImageFileContents& contents) {
+    if (file.size() < kImageHeaderBytes) return "file too short";
+    ImageHeaderBytes bytes{};
+    std::memcpy(bytes.data(), file.data(), bytes.size());
+    if (!BannerMatches(bytes)) return "bad banner";
+    if (file.size() < kImageHeaderBytes + kSizeWordBytes) return "file too short";
+    const std::uint8_t* words = file.data() + kImageHeaderBytes;
+    const ScreenBlockStart block{Load<std::uint16_t>(&words[0]), Load<std::uint16_t>(&words[2])};
+    Params params = contents.params;
+    CalcState calc = contents.calc;
+    DecodeImageHeader(bytes, params, calc);
+    const long length = static_cast<long>(std::min<std::size_t>(file.size(), LONG_MAX));
+    if (std::string_view why = ImageHeaderRefusal(params, calc, block, screen, length);
+        !why.empty()) {
+        return why;
+    }
+    const std::size_t screen_bytes = static_cast<std::size_t>(calc.image_bytes);
+    const std::size_t row_bytes = static_cast<std::size_t>(calc.row) * params.PIXS;
+    contents.params = params;
+    contents.calc = calc;
+    contents.block = block;
+    contents.screen_block = file.subspan(kImageHeaderBytes, screen_bytes);
+    contents.rows = file.subspan(kImageHeaderBytes + screen_bytes, row_bytes);
+    return {};
+}
+
+std::string_view ReadImageFile(Platform& platform, File& file, const ScreenConfig& screen,
+                               std::vector<std::uint8_t>& bytes) {
+    const std::size_t most = MaxImageFileBytes(screen);
+    bytes.assign(most, 0);
+    std::size_t have = file.Read(bytes.data(), kImageHeaderBytes + kSizeWordBytes);
+    platform.PausePoint("load-header-read");
+    while (have < most) {
+        const std::size_t got = file.Read(bytes.data() + have, most - have);
+        if (got == 0) break;
+        have += got;
+    }
+    bytes.resize(have);
+    if (file.ChangedSinceOpen()) return "file changed while read";
+    return {};
 }
 
 void WriteImageHeader(const Program& p, ReplacingFile& file) {

@@ -1,9 +1,12 @@
-// LoadImageFile and its reading steps. The header is checked whole (against the buffers, the
-// screen and the file's length) before anything of the current picture is given up; a file that
-// does not pass is reported like one without the banner.
+// LoadImageFile and its reading steps. The whole file is read into memory and checked there
+// (against the buffers, the screen and its length) before anything of the current picture is
+// given up; a file that does not pass, or that changed while it was read, is reported like one
+// without the banner.
 #include "files/image_load.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "core/buffers.h"
 #include "core/panel_frame.h"
@@ -28,43 +31,33 @@ void MarkForRecalculation(Program& p) {
 }
 
 // Memory ran out after the old picture was given up; `what` names the block.
-void ReportNoMemory(Program& p, File& file, std::string_view what) {
+void ReportNoMemory(Program& p, std::string_view what) {
     WritePanelTexts(p, {{14, "Not Enough       "},
                         {15, what},
                         {16, "Buffer Load!!!   "},
                         {17, "Press Space!!   "}});
     MarkForRecalculation(p);
     SoundBell(p);
-    file.Close();
     p.platform.ReadKey();
 }
 
 }  // namespace
 
-bool LoadImageBody(Program& p, File& file, ScreenBlockStart block) {
+bool LoadImageContents(Program& p, const ImageFileContents& contents) {
     Params& a = p.params;
     CalcState& c = p.calc;
+    a = contents.params;
+    c = contents.calc;
     ReleaseBuffers(p);
 
     std::optional<Block> screen_save = p.platform.Allocate(static_cast<std::size_t>(c.image_bytes));
     if (!screen_save) {
-        ReportNoMemory(p, file, "Mem. For Image   ");
+        ReportNoMemory(p, "Mem. For Image   ");
         return false;
     }
-    // The size words were read with the header; the pixel rows follow them.
     Block& image = *screen_save;
-    image[0] = static_cast<std::uint8_t>(block.w),
-    image[1] = static_cast<std::uint8_t>(block.w >> 8);
-    image[2] = static_cast<std::uint8_t>(block.h),
-    image[3] = static_cast<std::uint8_t>(block.h >> 8);
-    if (file.Read(image.data() + 4, image.size() - 4) != image.size() - 4) {
-        // The file shrank after its length was checked: a partial block never reaches the screen.
-        screen_save.reset();
-        MarkForRecalculation(p);
-        file.Close();
-        ReportNotAnImageFile(p);
-        return false;
-    }
+    std::memcpy(image.data(), contents.screen_block.data(),
+                std::min(image.size(), contents.screen_block.size()));
     SetImageArea(p);
     p.screen().PutImage(static_cast<double>(a.ULCX) - a.INFL, static_cast<double>(a.ULCY) + a.INFL,
                         image.data(), image.size());
@@ -76,23 +69,45 @@ bool LoadImageBody(Program& p, File& file, ScreenBlockStart block) {
     p.IterBuffer = p.platform.Allocate(static_cast<std::size_t>(c.buffer_size));
     p.RowBuffer = p.platform.Allocate(static_cast<std::size_t>(a.PIXS));
     if (!p.IterBuffer || !p.RowBuffer) {
-        ReportNoMemory(p, file, "Mem. For Iter   ");
+        ReportNoMemory(p, "Mem. For Iter   ");
         return false;
     }
     c.write_pos = 0;
     const std::size_t pixs = static_cast<std::size_t>(a.PIXS);
     for (std::size_t r = 0; r < static_cast<std::size_t>(c.row); ++r) {
-        if (file.Read(p.RowBuffer->data(), pixs) != pixs) {
-            MarkForRecalculation(p);
-            file.Close();
-            ReportNotAnImageFile(p);
-            return false;
-        }
+        std::memcpy(p.RowBuffer->data(), contents.rows.data() + r * pixs, pixs);
         std::memcpy(p.IterBuffer->data() + r * pixs, p.RowBuffer->data(), pixs);
     }
     c.buffers_missing = 0;
-    file.Close();
     return true;
+}
+
+bool LoadImageBody(Program& p, File& file, ScreenBlockStart block) {
+    const CalcState& c = p.calc;
+    // The rest of the file as it would follow the header and the size words in memory.
+    const std::size_t screen_bytes = static_cast<std::size_t>(std::max(c.image_bytes, 4));
+    const std::size_t row_bytes = static_cast<std::size_t>(std::max<int>(c.row, 0)) *
+                                  static_cast<std::size_t>(std::max<int>(p.params.PIXS, 0));
+    std::vector<std::uint8_t> rest(screen_bytes + row_bytes);
+    rest[0] = static_cast<std::uint8_t>(block.w), rest[1] = static_cast<std::uint8_t>(block.w >> 8);
+    rest[2] = static_cast<std::uint8_t>(block.h), rest[3] = static_cast<std::uint8_t>(block.h >> 8);
+    std::size_t have = 4;
+    while (have < rest.size()) {
+        const std::size_t got = file.Read(rest.data() + have, rest.size() - have);
+        if (got == 0) break;
+        have += got;
+    }
+    file.Close();
+    if (have < rest.size()) {
+        // The file shrank after its length was checked: nothing partial reaches the picture.
+        MarkForRecalculation(p);
+        ReportNotAnImageFile(p);
+        return false;
+    }
+    ImageFileContents contents{p.params, p.calc, block,
+                               std::span<const std::uint8_t>(rest).first(screen_bytes),
+                               std::span<const std::uint8_t>(rest).subspan(screen_bytes)};
+    return LoadImageContents(p, contents);
 }
 
 void LoadImageFile(Program& p) {
@@ -108,13 +123,17 @@ void LoadImageFile(Program& p) {
         ShowPanelMessage(p, {{14, "FileOpenError!"}, {15, "Press Space !!"}}, Bell::kYes);
         return;
     }
-    ScreenBlockStart block;
-    if (!ReadImageHeader(p, *file, block)) {
+    std::vector<std::uint8_t> bytes;
+    ImageFileContents contents{p.params, p.calc, {}, {}, {}};
+    std::string_view refused = ReadImageFile(p.platform, *file, p.screen_config, bytes);
+    if (refused.empty()) refused = CheckImageFile(bytes, p.screen_config, contents);
+    if (!refused.empty()) {
         ReportNotAnImageFile(p);
         file->Close();
         return;
     }
-    if (!LoadImageBody(p, *file, block)) return;
+    file->Close();
+    if (!LoadImageContents(p, contents)) return;
     ReturnToPanel(p);
     ShowPanelMessage(p, {{15, " Image File "}, {16, " Loaded OK!!!"}}, Bell::kYes);
 }

@@ -5,11 +5,11 @@ namespace orvane {
 
 std::unique_ptr<ReplacingFile> ReplacingFile::Create(Platform& platform,
                                                      const std::string& target) {
-    std::string temp;
-    std::unique_ptr<File> file = platform.CreateTemporary(target, temp);
+    std::string temp, replaced;
+    std::unique_ptr<File> file = platform.CreateTemporary(target, temp, replaced);
     if (!file) return nullptr;
     return std::unique_ptr<ReplacingFile>(
-        new ReplacingFile(platform, std::move(file), target, std::move(temp)));
+        new ReplacingFile(platform, std::move(file), std::move(replaced), std::move(temp)));
 }
 
 ReplacingFile::ReplacingFile(Platform& platform, std::unique_ptr<File> file, std::string target,
@@ -32,18 +32,28 @@ void ReplacingFile::Write(std::string_view text) {
 bool ReplacingFile::Commit() {
     if (done_) return false;
     done_ = true;
-    if (ok_ && !file_->Flush()) ok_ = false;
+    // The data must be on the disk before the name can point at it.
+    if (ok_ && !file_->Sync()) ok_ = false;
+    if (ok_) platform_.PausePoint("commit-synced");
+    if (ok_ && !file_->GiveName(temp_)) ok_ = false;
+    if (ok_) platform_.PausePoint("commit-named");
     if (!file_->Close()) ok_ = false;
     if (ok_ && !platform_.Rename(temp_, target_)) ok_ = false;
-    if (!ok_) platform_.Delete(temp_);
-    return ok_;
+    if (!ok_) {
+        if (file_->Named()) platform_.Delete(temp_);
+        return false;
+    }
+    platform_.PausePoint("commit-renamed");
+    // The rename is in the directory; without this a power loss could bring the old name back.
+    platform_.SyncDirectoryOf(target_);
+    return true;
 }
 
 void ReplacingFile::Abandon() {
     if (done_) return;
     done_ = true;
     file_->Close();
-    platform_.Delete(temp_);
+    if (file_->Named()) platform_.Delete(temp_);
 }
 
 }  // namespace orvane

@@ -1,7 +1,10 @@
 // Writing a file so that the name never holds a half-written one: the data goes to a temporary
-// file beside the target, and only a complete, flushed and closed file is renamed over it. A
+// file beside the target (without a name where the system allows it), and only a complete file,
+// on the disk, is renamed over the target; the directory is then brought to the disk too, so
+// that neither a crash nor a power loss after "Saved OK" leaves a damaged file under the name. A
 // failed write (a full disk, an I/O error) leaves an older file of that name as it was and no
-// temporary file behind.
+// temporary file behind. A symbolic link as the target is written through; a target that is not
+// a regular file, or one we may not write, cannot be replaced (Create gives nothing).
 #pragma once
 
 #include <cstdint>
@@ -23,8 +26,10 @@ public:
     void Write(const std::uint8_t* data, std::size_t n);
     void Write(std::string_view text);
     bool ok() const { return ok_; }
-    // Flushes, closes and renames over the target; false (and the temporary file removed) when
-    // anything failed on the way.
+    // Brings the file to the disk, names it, renames it over the target and brings the directory
+    // to the disk, in this order; false (and the temporary file removed) when anything failed on
+    // the way before the rename. Pause points of test runs: "commit-synced", "commit-named",
+    // "commit-renamed" (after each step).
     bool Commit();
     // Closes and removes the temporary file; the target stays as it was.
     void Abandon();

@@ -7,13 +7,20 @@
 // snapshot that cannot be written in full is reported like a failed save, the rows come back
 // from the spill file, and the shell does not run: leaving is safe only with a snapshot to
 // come back to.
+//
+// From before the snapshot is written until it has been read back, this copy of the program
+// holds its lock, so that another copy's escape cannot put its own picture there meanwhile. An
+// escape that finds the lock taken does not leave: the console says why the shell could not be
+// started, and the picture stays as it is.
 #include "files/shell_escape.h"
 
 #include <string>
+#include <vector>
 
 #include "core/main_loop.h"
 #include "core/panel_frame.h"
 #include "files/dos_path.h"
+#include "files/file_locks.h"
 #include "files/image_capture.h"
 #include "files/image_file.h"
 #include "files/image_load.h"
@@ -71,14 +78,17 @@ bool WriteSnapshot(Program& p) {
     return CopyParkedRows(p, *file);
 }
 
+// The console lines of a shell that could not be started, and the key that resumes.
+void ReportShellNotStarted(Program& p, const std::string& reason) {
+    p.platform.ErrorWrite("DOS COMMAND Could Not Be Started: " + reason + "\n");
+    p.platform.ConsoleWrite("\n Press Any Key To Resume !! ");
+    p.platform.ConsoleWaitKey();
+}
+
 // The shell, and its failure on the console.
 void RunUserShell(Program& p) {
     std::string reason;
-    if (p.platform.RunShell(reason) != 0) {
-        p.platform.ErrorWrite("DOS COMMAND Could Not Be Started: " + reason + "\n");
-        p.platform.ConsoleWrite("\n Press Any Key To Resume !! ");
-        p.platform.ConsoleWaitKey();
-    }
+    if (p.platform.RunShell(reason) != 0) ReportShellNotStarted(p, reason);
 }
 
 // The snapshot could not give the picture back: the main loop calculates it anew.
@@ -100,32 +110,54 @@ void ReadSnapshot(Program& p) {
         MarkForRecalculation(p);
         return;
     }
-    ScreenBlockStart block;
-    if (!ReadImageHeader(p, *file, block)) {
+    std::vector<std::uint8_t> bytes;
+    ImageFileContents contents{p.params, p.calc, {}, {}, {}};
+    std::string_view refused = ReadImageFile(p.platform, *file, p.screen_config, bytes);
+    if (refused.empty()) refused = CheckImageFile(bytes, p.screen_config, contents);
+    if (!refused.empty()) {
         ShowPanelMessage(p, {{14, "No Image File!!"}, {15, "Press Space !!"}}, Bell::kYes);
         file->Close();
         MarkForRecalculation(p);
         return;
     }
-    if (!LoadImageBody(p, *file, block)) return;
+    file->Close();
+    if (!LoadImageContents(p, contents)) return;
     ReturnToPanel(p);
     SoundBell(p);
+}
+
+// The graphics mode again after the terminal had the screen; the program ends when it cannot be
+// set, with the texts of the start.
+void ReturnToGraphics(Program& p) {
+    if (!p.platform.SetVideoMode(VideoMode::Graphics640x480x16)) {
+        ReportNoGraphics(p);
+        p.platform.ExitProgram(0);
+    }
 }
 
 }  // namespace
 
 void ShellEscape(Program& p) {
     BeginShellPanel(p, "  DOS ENTER");
+    // Held until the snapshot has been read back, whichever way this operation ends.
+    LockAttempt snapshot_lock = LockFixedFile(p.platform, kSnapshotName);
+    if (!snapshot_lock.lock) {
+        // As for a shell that cannot start, the message is on the terminal, so the window makes
+        // way for it; the picture stays in the screen and in the buffers, and comes back as it is.
+        p.platform.SetVideoMode(VideoMode::Previous);
+        ReportShellNotStarted(
+            p, snapshot_lock.busy ? "another Orvane is using c:\\tmp.orv" : snapshot_lock.error);
+        ReturnToGraphics(p);
+        return;
+    }
     if (!WriteSnapshot(p)) return;
+    p.platform.PausePoint("snapshot-written");
 
     p.screen().ClearWholeScreen();
     p.platform.SetVideoMode(VideoMode::Previous);
     RunUserShell(p);
-    if (!p.platform.SetVideoMode(VideoMode::Graphics640x480x16)) {
-        // The snapshot stays on disk for a later start to load.
-        ReportNoGraphics(p);
-        p.platform.ExitProgram(0);
-    }
+    // The snapshot stays on disk for a later start to load, should the program end here.
+    ReturnToGraphics(p);
     ReadVideoConfig(p);
     p.screen().ClearWholeScreen();
     ReadSnapshot(p);

@@ -7,6 +7,7 @@
 
 #include "core/buffers.h"
 #include "files/dos_path.h"
+#include "files/file_locks.h"
 #include "files/panel_message.h"
 #include "ui/quit_panel.h"
 
@@ -28,6 +29,12 @@ bool BuffersHoldParkedRows(const Program& p) {
     const std::size_t need = ParkedRows(p) * RowBytes(p);
     return p.IterBuffer && p.RowBuffer && p.IterBuffer->size() >= need &&
            p.RowBuffer->size() >= RowBytes(p);
+}
+
+// The parked rows are gone (read back, or given up): the file handle and the lock go with them.
+void EndParking(Program& p) {
+    p.spill_file.reset();
+    p.spill_lock.reset();
 }
 
 // The rows could not come back and the user did not quit: the main loop starts afresh.
@@ -77,10 +84,16 @@ bool ParkIterBuffer(Program& p) {
         ShowPanelMessage(p, {{14, " No Image Held!! "}, {15, "Press Space !!   "}}, Bell::kYes);
         return false;
     }
+    // Another copy of the program parking its rows now would overwrite ours: its lock makes
+    // this park fail as if the spill file could not be created.
+    LockAttempt lock = LockFixedFile(p.platform, "c:\\IT_TMP.TMP");
     const std::string path = SpillFilePath(p);
-    // A stale spill file (or anything planted at its name) goes; the new one must be ours.
-    p.platform.Delete(path);
-    std::unique_ptr<File> spill = p.platform.CreateExclusive(path);
+    std::unique_ptr<File> spill;
+    if (lock.lock) {
+        // A stale spill file (or anything planted at its name) goes; the new one must be ours.
+        p.platform.Delete(path);
+        spill = p.platform.CreateExclusive(path);
+    }
     if (!spill) {
         ShowPanelMessage(p, {{14, "FileOpenError!"}, {15, "Press Space !!"}}, Bell::kNo);
         return false;
@@ -93,14 +106,20 @@ bool ParkIterBuffer(Program& p) {
         std::memcpy(row_buffer.data(), p.IterBuffer->data() + r * pixs, pixs);
         written = spill->Write(row_buffer.data(), pixs);
     }
-    written = spill->Close() && written;
+    written = spill->Flush() && written;
     if (!written) {
         // A full disk: the buffers are still held, so nothing is lost.
+        spill->Close();
         p.platform.Delete(path);
         ShowPanelMessage(p, {{14, " Write Error!    "}, {15, "Press Space !!   "}}, Bell::kYes);
         return false;
     }
+    // The file stays open: the rows are read back from this file, never from whatever may be
+    // found under its name later.
+    p.spill_file = std::move(spill);
+    p.spill_lock = std::move(lock.lock);
     ReleaseBuffers(p);
+    p.platform.PausePoint("spill-written");
     return true;
 }
 
@@ -137,23 +156,25 @@ bool RestoreIterBuffer(Program& p, ReplacingFile* target) {
                           {18, "Please Quit !!   "}},
                          Bell::kYes);
         p.platform.Delete(path);
+        EndParking(p);
         if (target) target->Abandon();
         QuitPanel(p);
         p.params.setup_altered = 1;
         return false;
     }
-    std::unique_ptr<File> spill = p.platform.OpenRead(path);
-    if (!spill) {
+    if (!p.spill_file || !p.platform.ReopenForReading(*p.spill_file)) {
         // The spill file stays on disk; the next park replaces it.
+        EndParking(p);
         ReportSpillUnreadable(p, target != nullptr);
         if (target) target->Abandon();
         QuitPanel(p);
         MarkForRecalculation(p);
         return false;
     }
-    const bool complete = ReadParkedRows(p, *spill, target);
-    spill->Close();
+    const bool complete = ReadParkedRows(p, *p.spill_file, target);
+    p.spill_file->Close();
     p.platform.Delete(path);
+    EndParking(p);
     if (!complete) {
         ReportSpillUnreadable(p, target != nullptr);
         if (target) target->Abandon();
@@ -167,15 +188,15 @@ bool RestoreIterBuffer(Program& p, ReplacingFile* target) {
 bool CopyParkedRows(Program& p, ReplacingFile& target) {
     const std::string path = SpillFilePath(p);
     p.RowBuffer = p.platform.Allocate(RowBytes(p));
-    std::unique_ptr<File> spill;
-    if (p.RowBuffer) spill = p.platform.OpenRead(path);
-    bool complete = false;
-    if (spill) {
-        complete = ReadParkedRows(p, *spill, &target);
-        spill->Close();
-        if (!complete) p.platform.Delete(path);
-    }
+    bool opened = false;
+    if (p.RowBuffer && p.spill_file) opened = p.platform.ReopenForReading(*p.spill_file);
+    const bool complete = opened && ReadParkedRows(p, *p.spill_file, &target);
     if (!complete) {
+        if (opened) {
+            p.spill_file->Close();
+            p.platform.Delete(path);
+        }
+        EndParking(p);
         ReportSpillUnreadable(p, true);
         target.Abandon();
         QuitPanel(p);
@@ -190,7 +211,9 @@ bool CopyParkedRows(Program& p, ReplacingFile& target) {
         RestoreIterBuffer(p, nullptr);
         return false;
     }
+    p.spill_file->Close();
     p.platform.Delete(path);
+    EndParking(p);
     return true;
 }
 

@@ -5,7 +5,11 @@
 // the screen copy is taken and written out, and then the buffers come back from the spill file.
 //
 // The spill file is created afresh for every park: a stale one is removed first and the new one
-// is created exclusively, mode 0600, never through a symbolic link planted at its name.
+// is created exclusively, mode 0600, never through a symbolic link planted at its name. Two
+// copies of the program share drive C: from before the file is written until its rows are back,
+// a copy holds the spill file's lock (files/file_locks), and a copy that finds it taken fails as
+// if the file could not be created. The file stays open (Program::spill_file) and the rows are
+// read back through that handle, never from whatever may be found under its name later.
 //
 // Failures end on the panel (and, when the rows cannot come back, in the quit panel); whatever
 // happens, the iteration buffer is either back with all its rows or absent with both
@@ -25,7 +29,7 @@ std::string SpillFilePath(Program& p);
 
 // Writes rows 1 .. row of the iteration buffer to the spill file and releases both buffers.
 // False when the rows could not be parked (the panel has said why and a key was read); nothing
-// has changed then and the calling operation ends.
+// has changed then and the calling operation ends. Pause point of test runs: "spill-written".
 bool ParkIterBuffer(Program& p);
 
 // The screen-copy step that follows a park: image_bytes bytes for the copy of the image area.

@@ -4,14 +4,22 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <new>
+#include <random>
+#include <thread>
 
 namespace orvane {
 
@@ -19,7 +27,11 @@ namespace orvane {
 // system calls. Writes ask the platform first how much the (possibly fake-full) disk takes.
 class PosixFile final : public File {
 public:
-    PosixFile(Platform& platform, std::FILE* f) : platform_(platform), f_(f) {}
+    // `unnamed_dir` is the directory of a file made without a name (O_TMPFILE), else empty.
+    PosixFile(Platform& platform, std::FILE* f, std::string unnamed_dir = {})
+        : platform_(platform), f_(f), unnamed_dir_(std::move(unnamed_dir)) {
+        if (::fstat(fileno(f_), &opened_) != 0) opened_ = {};
+    }
     ~PosixFile() override { Close(); }
 
     std::size_t Read(std::uint8_t* data, std::size_t n) override {
@@ -56,12 +68,105 @@ public:
         return static_cast<long>(st.st_size);
     }
 
+    bool Sync() override {
+        if (!Flush()) return false;
+        if (::fsync(fileno(f_)) != 0) failed_ = true;
+        return !failed_;
+    }
+
+    bool Rewind() override {
+        if (!Flush()) return false;
+        return std::fseek(f_, 0, SEEK_SET) == 0;
+    }
+
+    bool GiveName(std::string& pattern) override {
+        if (!f_) return false;
+        if (unnamed_dir_.empty()) return true;
+        const std::string proc = "/proc/self/fd/" + std::to_string(fileno(f_));
+        static constexpr char kLetters[] =
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+        std::random_device random;
+        const std::size_t at = pattern.size() - 6;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            for (std::size_t i = 0; i < 6; ++i) pattern[at + i] = kLetters[random() % 62];
+            if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, pattern.c_str(), AT_SYMLINK_FOLLOW) ==
+                0) {
+                unnamed_dir_.clear();
+                return true;
+            }
+            if (errno != EEXIST) return false;
+        }
+        return false;
+    }
+
+    bool Named() const override { return unnamed_dir_.empty(); }
+
+    bool ChangedSinceOpen() override {
+        if (!f_) return true;
+        struct stat now;
+        if (::fstat(fileno(f_), &now) != 0) return true;
+        return now.st_size != opened_.st_size || now.st_mtim.tv_sec != opened_.st_mtim.tv_sec ||
+               now.st_mtim.tv_nsec != opened_.st_mtim.tv_nsec;
+    }
+
 private:
     Platform& platform_;
     std::FILE* f_;
+    std::string unnamed_dir_;
+    struct stat opened_{};
     bool failed_ = false;
     bool closed_ok_ = false;
 };
+
+// An flock held on an open lock file; closing the descriptor lets it go.
+class PosixLock final : public FileLock {
+public:
+    explicit PosixLock(int fd) : fd_(fd) {}
+    ~PosixLock() override { ::close(fd_); }
+
+private:
+    int fd_;
+};
+
+namespace {
+
+std::string DirectoryOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string BaseName(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Removes what a killed run of ours left in `dir`: regular files named ".BASE.XXXXXX" (six
+// letters or digits), owned by us and not changed for a minute. A younger one may belong to a
+// save of another copy that is running now.
+void RemoveStaleTemporaries(const std::string& dir, const std::string& base) {
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return;
+    const std::string prefix = "." + base + ".";
+    const std::time_t now = std::time(nullptr);
+    while (dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        if (!std::all_of(name.begin() + static_cast<long>(prefix.size()), name.end(),
+                         [](unsigned char ch) { return std::isalnum(ch) != 0; })) {
+            continue;
+        }
+        struct stat st;
+        if (::fstatat(::dirfd(d), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || now - st.st_mtime < 60) continue;
+        ::unlinkat(::dirfd(d), name.c_str(), 0);
+    }
+    ::closedir(d);
+}
+
+}  // namespace
 
 Platform::Platform(FaultPlan faults) : faults_(std::move(faults)) {}
 Platform::~Platform() = default;
@@ -124,9 +229,9 @@ std::unique_ptr<File> Platform::Create(const std::string& path) {
 
 std::unique_ptr<File> Platform::CreateExclusive(const std::string& path) {
     if (NextOpenFails()) return nullptr;
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return nullptr;
-    std::FILE* f = ::fdopen(fd, "wb");
+    std::FILE* f = ::fdopen(fd, "w+b");
     if (!f) {
         ::close(fd);
         return nullptr;
@@ -134,43 +239,78 @@ std::unique_ptr<File> Platform::CreateExclusive(const std::string& path) {
     return std::make_unique<PosixFile>(*this, f);
 }
 
-std::unique_ptr<File> Platform::CreateTemporary(const std::string& target,
-                                               std::string& temp_path) {
+bool Platform::ReopenForReading(File& file) {
+    if (NextOpenFails()) return false;
+    return file.Rewind();
+}
+
+std::unique_ptr<File> Platform::CreateTemporary(const std::string& target, std::string& temp_path,
+                                               std::string& replaced) {
     if (NextOpenFails()) return nullptr;
-    const std::size_t slash = target.rfind('/');
-    const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string pattern = dir + "." + base + ".XXXXXX";
-    int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    // The finished file gets the permissions an ordinary create would give it.
+    // A symbolic link is written through: the file it leads to is the one replaced.
+    std::string path = target;
     struct stat st;
+    if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char resolved[PATH_MAX];
+        if (!::realpath(target.c_str(), resolved)) return nullptr;
+        path = resolved;
+    }
+    // What is there must be a regular file that we may write, as an ordinary create would need.
     mode_t mode;
-    if (::stat(target.c_str(), &st) == 0) {
+    gid_t group = static_cast<gid_t>(-1);
+    if (::stat(path.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode) || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+            return nullptr;
         mode = st.st_mode & 07777;
+        group = st.st_gid;
     } else {
         mode_t mask = ::umask(0);
         ::umask(mask);
         mode = 0666 & ~mask;
     }
+    const std::string dir = DirectoryOf(path);
+    const std::string base = BaseName(path);
+    RemoveStaleTemporaries(dir, base);
+    std::string pattern = (path.find('/') == std::string::npos ? "" : dir + "/") + "." + base +
+                          ".XXXXXX";
+    std::string unnamed_dir;
+    int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        unnamed_dir = dir;
+    } else {
+        // A file system without unnamed files: the temporary file is named at once.
+        fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd < 0) return nullptr;
+    }
     ::fchmod(fd, mode);
+    // The group is kept where we may; a file we could not give it keeps ours.
+    if (group != static_cast<gid_t>(-1) && ::fchown(fd, static_cast<uid_t>(-1), group) == 0)
+        ::fchmod(fd, mode);
     std::FILE* f = ::fdopen(fd, "wb");
     if (!f) {
         ::close(fd);
-        ::unlink(pattern.c_str());
+        if (unnamed_dir.empty()) ::unlink(pattern.c_str());
         return nullptr;
     }
     temp_path = pattern;
-    return std::make_unique<PosixFile>(*this, f);
+    replaced = path;
+    return std::make_unique<PosixFile>(*this, f, unnamed_dir);
 }
 
 std::unique_ptr<File> Platform::OpenRead(const std::string& path) {
     if (NextOpenFails()) return nullptr;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return nullptr;
+    // Never waiting: a FIFO would block an ordinary open until a writer came.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return nullptr;
     struct stat st;
-    if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
-        std::fclose(f);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (!f) {
+        ::close(fd);
         return nullptr;
     }
     return std::make_unique<PosixFile>(*this, f);
@@ -180,6 +320,40 @@ bool Platform::Delete(const std::string& path) { return ::unlink(path.c_str()) =
 
 bool Platform::Rename(const std::string& from, const std::string& to) {
     return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool Platform::SyncDirectoryOf(const std::string& path) {
+    const int fd = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+LockAttempt Platform::TryLock(const std::string& lock_path) {
+    LockAttempt attempt;
+    const int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        attempt.error = std::strerror(errno);
+        return attempt;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        attempt.busy = errno == EWOULDBLOCK;
+        attempt.error = std::strerror(errno);
+        ::close(fd);
+        return attempt;
+    }
+    attempt.lock = std::make_unique<PosixLock>(fd);
+    return attempt;
+}
+
+void Platform::PausePoint(std::string_view name) {
+    if (pause_.at.empty() || pause_.at != name || pause_.file.empty()) return;
+    const std::string& marker = pause_.file;
+    if (std::FILE* f = std::fopen(marker.c_str(), "w")) std::fclose(f);
+    // The test removes the marker to let the run go on; two minutes is far beyond any test.
+    for (int i = 0; i < 24000 && Exists(marker); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 bool Platform::MakeDirectories(const std::string& path) {

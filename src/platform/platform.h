@@ -43,6 +43,12 @@ struct FaultPlan {
     long disk_full_after = -1;   // writes fail once this many bytes were written; -1 = never
 };
 
+// Tests only (--pause-at, --pause-file): at the pause point named `at` the run creates `file`
+// and waits until it is removed, so that a test can act at that moment.
+struct PausePlan {
+    std::string at, file;
+};
+
 // An open file. Reading and writing go through the Platform so that a full disk can be faked.
 class File {
 public:
@@ -57,6 +63,37 @@ public:
     virtual bool Close() = 0;
     // File length in bytes, or -1 when unknown.
     virtual long Size() = 0;
+    // Writes out what is buffered and waits until the system has it on the disk; false on an
+    // error.
+    virtual bool Sync() { return Flush(); }
+    // Writes out what is buffered and goes back to the first byte, for reading what was written
+    // (a file made with CreateExclusive); false on an error.
+    virtual bool Rewind() { return false; }
+    // A file made by CreateTemporary without a name gets one in its directory: `pattern` ends in
+    // XXXXXX, which is replaced by the letters that made a new name. True at once for a file that
+    // has a name already (pattern is left alone then); false when no name could be given.
+    virtual bool GiveName(std::string& pattern) {
+        (void)pattern;
+        return true;
+    }
+    // True when the file has a name in its directory.
+    virtual bool Named() const { return true; }
+    // True when the file was changed (length or modification time) since it was opened.
+    virtual bool ChangedSinceOpen() { return false; }
+};
+
+// An advisory lock held until the object dies (see Platform::TryLock).
+class FileLock {
+public:
+    virtual ~FileLock() = default;
+};
+
+// What Platform::TryLock found: the lock, or whether another process holds it, or why it could
+// not be had otherwise (the system's text).
+struct LockAttempt {
+    std::unique_ptr<FileLock> lock;
+    bool busy = false;
+    std::string error;
 };
 
 enum class VideoMode { Graphics640x480x16, Previous };
@@ -126,17 +163,37 @@ public:
     // Creates or truncates for writing; nothing when it cannot. Counts as one open.
     std::unique_ptr<File> Create(const std::string& path);
     // Creates a new file that must not exist yet, mode 0600, never following a symbolic link at
-    // the name. Counts as one open.
+    // the name; open for writing and, after Rewind, for reading back. Counts as one open.
     std::unique_ptr<File> CreateExclusive(const std::string& path);
-    // Creates a new, empty file in the directory of `target`, under a fresh name that is put in
-    // `temp_path`, with the permissions `target` has (or would get when created). Counts as one
-    // open. Rename it over `target` once it is complete, so that `target` is never half-written.
-    std::unique_ptr<File> CreateTemporary(const std::string& target, std::string& temp_path);
-    // Opens for reading; nothing when it cannot. Counts as one open.
+    // Makes a file from CreateExclusive ready for reading back what was written (Rewind).
+    // Counts as one open, as the reopening of a closed file would.
+    bool ReopenForReading(File& file);
+    // Creates a new, empty file that is to replace `target`, with the permissions and group
+    // `target` has (or the permissions it would get when created). A symbolic link at `target` is
+    // followed: `replaced` receives the path of the file that is to be replaced. Nothing (an open
+    // failure) when something that is not a regular file is there, or a file we may not write.
+    // The new file has no name where the system allows it; `temp_path` receives the pattern of the
+    // temporary name it gets (File::GiveName) just before it is renamed over `replaced`, or, where
+    // it had to be named at once, that name. Stale temporary files of that pattern, older than a
+    // minute and ours, left by a run that was killed, are removed first. Counts as one open.
+    std::unique_ptr<File> CreateTemporary(const std::string& target, std::string& temp_path,
+                                          std::string& replaced);
+    // Opens a regular file for reading, never waiting (a FIFO or a device is refused); nothing
+    // when it cannot. Counts as one open.
     std::unique_ptr<File> OpenRead(const std::string& path);
     bool Delete(const std::string& path);
     // Replaces `to` by `from` in one step (both in the same directory).
     bool Rename(const std::string& from, const std::string& to);
+    // Waits until the directory holding `path` has its entries on the disk (after a rename).
+    bool SyncDirectoryOf(const std::string& path);
+    // Takes an exclusive advisory lock (flock) on the lock file `lock_path` (created, mode 0600,
+    // when missing, and never deleted), without waiting. No lock when another process holds it
+    // (`busy`) or the lock file cannot be had (`error`). The lock is not inherited by the shell.
+    // Not counted as an open.
+    LockAttempt TryLock(const std::string& lock_path);
+    // The pause point `name` of a test run (PausePlan); nothing in any other run.
+    void PausePoint(std::string_view name);
+    void SetPausePlan(PausePlan plan) { pause_ = std::move(plan); }
     // Creates a directory and its parents (mode 0700 for the ones created); true if it exists.
     bool MakeDirectories(const std::string& path);
     // The names in a directory (no "." and ".."); empty when it cannot be read.
@@ -167,6 +224,7 @@ private:
     Screen screen_;
     long quiet_polls_ = 0;
     FaultPlan faults_;
+    PausePlan pause_;
     long bells_ = 0;
     long alloc_attempts_ = 0;
     long open_attempts_ = 0;

@@ -1,6 +1,8 @@
 // Test support: processes, temporary directories, and readers for the headless dumps.
 #include "support/run_orvane.h"
 
+#include <atomic>
+
 #include <fcntl.h>
 #include <png.h>
 #include <poll.h>
@@ -217,7 +219,8 @@ int HeadlessResult::ColourAt(int row, int col) const {
 
 HeadlessResult RunHeadless(const std::string& keys, const std::vector<std::string>& extra,
                            const std::string& dir, const std::vector<std::string>& env) {
-    static int counter = 0;
+    // Runs on other threads (a copy paused in the background) take their own dump names.
+    static std::atomic<int> counter{0};
     std::unique_ptr<TempDir> own;
     std::string where = dir;
     if (where.empty()) {

@@ -1,0 +1,109 @@
+// The platform's file layer beneath the image files: locks that exclude another holder without
+// waiting, the spill file read back through its own handle, new files that have no name until
+// just before they replace their target, and files that change while they are read.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "files/replacing_file.h"
+#include "platform/headless/headless_platform.h"
+#include "support/run_orvane.h"
+
+namespace orvane::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> Entries(const std::string& path) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(path)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(FileLayer, LockExcludesAnotherHolderWithoutWaiting) {
+    TempDir dir;
+    HeadlessPlatform platform({});
+    LockAttempt first = platform.TryLock(dir / "x.lock");
+    ASSERT_TRUE(first.lock);
+    // Another open of the lock file is another holder, as another process would be.
+    LockAttempt second = platform.TryLock(dir / "x.lock");
+    EXPECT_FALSE(second.lock);
+    EXPECT_TRUE(second.busy);
+    first.lock.reset();
+    EXPECT_TRUE(platform.TryLock(dir / "x.lock").lock);
+    EXPECT_TRUE(FileExists(dir / "x.lock")) << "the lock file is never deleted";
+    LockAttempt nowhere = platform.TryLock(dir / "missing/x.lock");
+    EXPECT_FALSE(nowhere.lock);
+    EXPECT_FALSE(nowhere.busy);
+    EXPECT_FALSE(nowhere.error.empty());
+    EXPECT_EQ(platform.open_attempts(), 0);
+}
+
+TEST(FileLayer, ParkedFileIsReadBackThroughItsOwnHandle) {
+    TempDir dir;
+    HeadlessPlatform platform({});
+    std::unique_ptr<File> file = platform.CreateExclusive(dir / "spill");
+    ASSERT_TRUE(file);
+    const std::uint8_t rows[3] = {1, 2, 3};
+    ASSERT_TRUE(file->Write(rows, 3));
+    // Whatever is found under the name later is not what is read back.
+    fs::remove(dir / "spill");
+    WriteFileBytes(dir / "spill", {9, 9, 9});
+    ASSERT_TRUE(platform.ReopenForReading(*file));
+    std::uint8_t back[4] = {};
+    EXPECT_EQ(file->Read(back, 4), 3u);
+    EXPECT_EQ(back[0], 1);
+    EXPECT_EQ(back[2], 3);
+    EXPECT_EQ(platform.open_attempts(), 2);  // the create and the reopening, as before
+}
+
+TEST(FileLayer, NewFileHasNoNameUntilItReplacesItsTarget) {
+    TempDir dir;
+    HeadlessPlatform platform({});
+    WriteFileBytes(dir / "pic.orv", {1});
+    ::chmod((dir / "pic.orv").c_str(), 0640);
+    std::unique_ptr<ReplacingFile> file = ReplacingFile::Create(platform, dir / "pic.orv");
+    ASSERT_TRUE(file);
+    file->Write("new");
+    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"pic.orv"});
+    ASSERT_TRUE(file->Commit());
+    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"pic.orv"});
+    EXPECT_EQ(ReadFileText(dir / "pic.orv"), "new");
+    struct stat st;
+    ASSERT_EQ(::stat((dir / "pic.orv").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    // Abandoned, nothing is left and the target stays.
+    std::unique_ptr<ReplacingFile> dropped = ReplacingFile::Create(platform, dir / "pic.orv");
+    ASSERT_TRUE(dropped);
+    dropped->Write("lost");
+    dropped->Abandon();
+    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"pic.orv"});
+    EXPECT_EQ(ReadFileText(dir / "pic.orv"), "new");
+}
+
+TEST(FileLayer, OnlyRegularFilesAreOpenedForReading) {
+    TempDir dir;
+    HeadlessPlatform platform({});
+    fs::create_directory(dir / "folder");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    EXPECT_FALSE(platform.OpenRead(dir / "folder"));
+    EXPECT_FALSE(platform.OpenRead(dir / "fifo"));  // at once, with no writer
+    EXPECT_FALSE(platform.OpenRead("/dev/zero"));
+    std::string temp, replaced;
+    EXPECT_FALSE(platform.CreateTemporary(dir / "folder", temp, replaced));
+    EXPECT_FALSE(platform.CreateTemporary(dir / "fifo", temp, replaced));
+
+    WriteFileBytes(dir / "pic", {1, 2, 3});
+    std::unique_ptr<File> file = platform.OpenRead(dir / "pic");
+    ASSERT_TRUE(file);
+    EXPECT_FALSE(file->ChangedSinceOpen());
+    fs::resize_file(dir / "pic", 1);
+    EXPECT_TRUE(file->ChangedSinceOpen());
+}
+
+}  // namespace
+}  // namespace orvane::test
