@@ -12,8 +12,10 @@ namespace orvane {
 
 BandComputer::BandComputer(const RenderPicture& picture, int threads, VectorWidth width,
                            int band_rows, int slots)
-    : size_(picture.size), band_rows_(std::clamp(band_rows, 1, picture.size)),
-      slots_(std::max(slots, 2)), counter_(RowCounterFor(width)) {
+    : size_(picture.size),
+      band_rows_(std::clamp(band_rows, 1, picture.size)),
+      slots_(std::max(slots, 2)),
+      counter_(RowCounterFor(width)) {
     const Params& a = picture.params;
     bands_ = (size_ + band_rows_ - 1) / band_rows_;
     no_iterations_ = a.ITER == 0;
@@ -77,7 +79,8 @@ void BandComputer::Work() {
         const int band = r / band_rows_;
         if (band >= released_.load(std::memory_order_acquire) + slots_) {
             std::unique_lock lock(mutex_);
-            slot_freed_.wait(lock, [&] { return stop_.load() || band < released_.load() + slots_; });
+            slot_freed_.wait(lock,
+                             [&] { return stop_.load() || band < released_.load() + slots_; });
             if (stop_.load()) return;
         }
         ComputeRow(r);

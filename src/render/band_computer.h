@@ -59,11 +59,12 @@ class BandComputer {
     bool no_iterations_ = false;  // ITER 0: every count is 0
     std::vector<float> xs_, ys_;
     std::vector<std::int32_t> xs_fix_, ys_fix_;
-    std::unique_ptr<std::uint8_t[]> ring_;  // slots_ bands of band_rows_ x size_ counts
+    std::unique_ptr<std::uint8_t[]> ring_;           // slots_ bands of band_rows_ x size_ counts
     std::unique_ptr<std::atomic<int>[]> slot_done_;  // rows done in each slot's band
 
     std::atomic<int> next_row_{0};
-    std::atomic<int> released_{0};  // bands written; band b may be computed below released_ + slots_
+    std::atomic<int> released_{
+        0};  // bands written; band b may be computed below released_ + slots_
     std::atomic<long> rows_done_{0};
     std::atomic<bool> stop_{false};
     std::mutex mutex_;

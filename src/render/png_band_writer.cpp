@@ -31,7 +31,8 @@ std::unique_ptr<PngBandWriter> PngBandWriter::Create(Platform& platform, const s
     }
     std::unique_ptr<PngBandWriter> w(new PngBandWriter(std::move(file), size, cmod));
     if (!w->Start()) {
-        error = "cannot write " + path + ": libpng failed";
+        error = "cannot write " + path +
+                (w->file_->ok() ? ": libpng failed" : ": the disk is full or the write failed");
         return nullptr;
     }
     return w;

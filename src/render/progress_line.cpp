@@ -39,8 +39,12 @@ bool ProgressLine::ErrorIsTerminal() {
 }
 
 ProgressLine::ProgressLine(Platform& platform, bool shown, int rows, int samples_per_row)
-    : platform_(platform), shown_(shown), rows_(rows), samples_per_row_(samples_per_row),
-      start_(Clock::now()), last_(start_) {}
+    : platform_(platform),
+      shown_(shown),
+      rows_(rows),
+      samples_per_row_(samples_per_row),
+      start_(Clock::now()),
+      last_(start_) {}
 
 void ProgressLine::Update(long rows_done) {
     if (!shown_) return;
@@ -54,8 +58,8 @@ void ProgressLine::Update(long rows_done) {
     std::string left = "?";
     if (rows_done > 0) left = Duration(elapsed * (rows_ - rows_done) / rows_done);
     std::snprintf(text, sizeof text, "%3d%%  %ld/%d rows  %ssamples/s  %s left",
-                  static_cast<int>(100.0 * rows_done / rows_), rows_done, rows_,
-                  Rate(rate).c_str(), left.c_str());
+                  static_cast<int>(100.0 * rows_done / rows_), rows_done, rows_, Rate(rate).c_str(),
+                  left.c_str());
     Show(text);
 }
 

@@ -34,9 +34,15 @@ int RunRender(const RenderOptions& o, Platform& platform, RenderStats* stats) {
     Params params;
     if (!o.from.empty()) {
         std::string reason;
-        if (!ReadPictureFile(platform, o.from, params, reason)) {
-            Say(platform, o.from + ": not an Orvane image file: " + reason);
-            return 1;
+        switch (ReadPictureFile(platform, o.from, params, reason)) {
+            case PictureFile::kRead:
+                break;
+            case PictureFile::kCannotOpen:
+                Say(platform, "cannot open " + o.from);
+                return 1;
+            case PictureFile::kNotImageFile:
+                Say(platform, o.from + ": not an Orvane image file: " + reason);
+                return 1;
         }
     } else {
         params = PictureParams(o);
@@ -103,7 +109,8 @@ int RunRender(const RenderOptions& o, Platform& platform, RenderStats* stats) {
     }
     progress.Finish();
     if (stats) {
-        stats->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        stats->seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         stats->png_seconds = png->png_time().count();
         stats->fixed = picture.params.CALC == 0;
     }

@@ -17,17 +17,14 @@ EngineKind RenderPicture::kind() const {
     return params.CALC == 1 ? EngineKind::MandelbrotFloat : EngineKind::MandelbrotFixed;
 }
 
-bool ReadPictureFile(Platform& platform, const std::string& path, Params& params,
-                     std::string& reason) {
+PictureFile ReadPictureFile(Platform& platform, const std::string& path, Params& params,
+                            std::string& reason) {
     // The loader's header checks need a program with the screen the file's layout words are
     // checked against; nothing of it reaches the render but the parameters.
     Program scratch(platform);
     ReadVideoConfig(scratch);
     std::unique_ptr<File> file = platform.OpenRead(path);
-    if (!file) {
-        reason = "cannot be opened";
-        return false;
-    }
+    if (!file) return PictureFile::kCannotOpen;
     const long length = file->Size();
     ScreenBlockStart block;
     if (!ReadImageHeader(scratch, *file, block)) {
@@ -36,17 +33,17 @@ bool ReadPictureFile(Platform& platform, const std::string& path, Params& params
         } else {
             reason = "no image banner, or a header outside the program's limits";
         }
-        return false;
+        return PictureFile::kNotImageFile;
     }
     // The loader takes any SET and CALC, and the program then runs no engine for them; a render
     // would be an empty picture.
     const Params& a = scratch.params;
     if ((a.SET != 0 && a.SET != 1) || (a.CALC != 0 && a.CALC != 1)) {
         reason = "SET or CALC is neither 0 nor 1";
-        return false;
+        return PictureFile::kNotImageFile;
     }
     params = a;
-    return true;
+    return PictureFile::kRead;
 }
 
 Params PictureParams(const RenderOptions& o) {

@@ -24,12 +24,13 @@ struct RenderPicture {
     EngineKind kind() const;
 };
 
+enum class PictureFile { kRead, kCannotOpen, kNotImageFile };
+
 // The parameters of the image file at `path` (complete or not) after the image loader's checks
-// of its header. False with a short reason when the file cannot be opened ("cannot be opened")
-// or is not an image file the program would load. This is the one place a render reads an
-// image file.
-bool ReadPictureFile(Platform& platform, const std::string& path, Params& params,
-                     std::string& reason);
+// of its header; kNotImageFile with a short reason when it is not an image file the program
+// would load. This is the one place a render reads an image file.
+PictureFile ReadPictureFile(Platform& platform, const std::string& path, Params& params,
+                            std::string& reason);
 
 // The command line's picture: the program's defaults with what the options give.
 Params PictureParams(const RenderOptions& o);
