@@ -38,7 +38,8 @@ class PngBandWriter {
     // Ends the image and renames the file over the target. False (no file left behind, an
     // older file of that name as it was) when anything failed on the way.
     bool Finish();
-    // Time spent inside libpng (filtering, compressing, handing bytes to the file).
+    // Time spent writing rows: their colours packed, and libpng filtering, compressing and
+    // handing the bytes to the file.
     std::chrono::duration<double> png_time() const { return png_time_; }
 
   private:

@@ -35,7 +35,7 @@ struct RenderOptions {
 // What a finished render took, for the benchmark.
 struct RenderStats {
     double seconds = 0;      // the whole render, from the picture read to the file renamed
-    double png_seconds = 0;  // of which inside libpng: filtering, compressing, writing
+    double png_seconds = 0;  // of which writing rows: packing colours, libpng, the file
     bool fixed = false;      // computed in fixed point
 };
 
