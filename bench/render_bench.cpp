@@ -5,7 +5,8 @@
 // writing thread spent writing rows (packing colours, libpng's compression, the file), which runs
 // beside the counting of the bands ahead. The PNG's compression level was chosen here: at zlib
 // level 1 writing takes about a fifth of the time, at the default level 6 about half and at 9
-// nearly all of it (png_share), for files of much the same size.
+// nearly all of it (png_share); level 1's file is about a quarter larger than level 6's (2.9 MB
+// against 2.3 MB for this picture).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>

@@ -21,8 +21,10 @@ namespace orvane {
 
 class PngBandWriter {
   public:
-    // zlib's level for the image data: the rows of these pictures are long runs of one colour,
-    // which the fastest level packs nearly as well as the default one, several times faster.
+    // zlib's level for the image data: the fastest. The rows of these pictures are long runs of
+    // one colour, which it packs to a file about a quarter larger than the default level's, in
+    // half the time or less; at the default level writing the PNG takes as long as computing
+    // the counts of many pictures (bench/render_bench.cpp).
     static constexpr int kCompressionLevel = 1;
 
     // Nothing when the temporary file cannot be created (counts as one open); `error` says so.
