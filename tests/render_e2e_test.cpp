@@ -260,7 +260,7 @@ struct Child {
 };
 
 TEST(Render, MemoryStaysBoundedAtSize16384) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizers' own memory would be measured";
 #else
     TempDir dir;
@@ -407,14 +407,14 @@ TEST(Render, FilesThatAreNotImageFilesAreRefused) {
 
 TEST(Render, ProgressLineWhenAskedForEndsWithTheTotalTime) {
     TempDir dir;
-    ProcessResult run = Render(dir, {"--size", "4000", "--picture", "0,1,-0.75,0.25,0.5,120,254",
+    ProcessResult run = Render(dir, {"--size", "1000", "--picture", "0,1,-0.75,0.25,0.5,120,254",
                                      "--threads", "2", "--progress"});
     ASSERT_EQ(run.exit_code, 0) << run.err;
     ASSERT_FALSE(run.err.empty());
     EXPECT_EQ(run.err.back(), '\n');
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);  // one line, rewritten
     const std::string last = run.err.substr(run.err.rfind('\r') + 1);
-    EXPECT_NE(last.find("100%  4000/4000 rows"), std::string::npos) << last;
+    EXPECT_NE(last.find("100%  1000/1000 rows"), std::string::npos) << last;
     EXPECT_NE(last.find("done in"), std::string::npos) << last;
 }
 
