@@ -31,8 +31,8 @@ void BM_Render16384Interior(benchmark::State& state) {
     RenderOptions o;
     o.out = out;
     o.size = kSize;
-    o.picture = RenderOptions::Picture{0, static_cast<int>(state.range(0)), -0.75f, 0.25f, 0.5f,
-                                       254};
+    o.picture =
+        RenderOptions::Picture{0, static_cast<int>(state.range(0)), -0.75f, 0.25f, 0.5f, 254};
     o.progress = false;
     RenderStats stats;
     double seconds = 0, png_seconds = 0;
