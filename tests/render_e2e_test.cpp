@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -416,6 +417,36 @@ TEST(Render, ProgressLineWhenAskedForEndsWithTheTotalTime) {
     const std::string last = run.err.substr(run.err.rfind('\r') + 1);
     EXPECT_NE(last.find("100%  1000/1000 rows"), std::string::npos) << last;
     EXPECT_NE(last.find("done in"), std::string::npos) << last;
+}
+
+}  // namespace
+}  // namespace orvane::test
+
+namespace orvane::test {
+namespace {
+
+// On a terminal the line is there without being asked for.
+TEST(Render, ProgressLineOnATerminal) {
+    TempDir dir;
+    std::vector<std::string> env = MergedEnvironment({});
+    int terminal = -1;
+    const pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (chdir(dir.path().c_str()) != 0) _exit(127);
+        ExecChild(ORVANE_BINARY,
+                  {"--render", "out.png", "--size", "600", "--picture", "0,0,-2,2,4,120,150"}, env);
+    }
+    std::string shown;
+    char buffer[4096];
+    for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;) shown.append(buffer, n);
+    close(terminal);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << shown;
+    EXPECT_NE(shown.find("100%  600/600 rows"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("done in"), std::string::npos) << shown;
 }
 
 }  // namespace
