@@ -231,10 +231,13 @@ TEST(Render, FromAnImageFileTheProgramSaved) {
         ASSERT_EQ(png.pixels.size(), counts.size());
         for (std::size_t i = 0; i < counts.size(); ++i)
             ASSERT_EQ(png.pixels[i], counts[i] % 16) << keys << ", sample " << i;
-        // And larger than the program can: the same place at 2000 x 2000.
-        run = Render(dir, {"--size", "2000", "--from", file});
+        // And larger than the program can: the same place at 2000 x 2000, named as in the
+        // program's dialogue.
+        run = RunProcess(ORVANE_BINARY,
+                         {"--render", "big.png", "--size", "2000", "--from", "C:\\PIC.ORV"},
+                         dir.path(), "", {"XDG_DATA_HOME=" + dir.path() + "/data"});
         ASSERT_EQ(run.exit_code, 0) << run.err;
-        EXPECT_EQ(ReadPng(dir / "out.png").width, 2000);
+        EXPECT_EQ(ReadPng(dir / "big.png").width, 2000);
     }
 }
 
