@@ -3,7 +3,7 @@
 
 #include <pthread.h>
 
-#include <ctime>
+#include <initializer_list>
 
 namespace orvane {
 
@@ -20,10 +20,19 @@ StopSignals::~StopSignals() {
 }
 
 int StopSignals::Arrived() {
-    if (arrived_ == 0) {
-        const timespec now{0, 0};
-        const int sig = sigtimedwait(&stops_, nullptr, &now);
-        if (sig > 0) arrived_ = sig;
+    if (arrived_ != 0) return arrived_;
+    // Taken only when pending, so that sigwait returns at once.
+    sigset_t pending;
+    if (sigpending(&pending) != 0) return 0;
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        if (sigismember(&pending, sig) == 1) {
+            sigset_t one;
+            sigemptyset(&one);
+            sigaddset(&one, sig);
+            int taken = 0;
+            if (sigwait(&one, &taken) == 0) arrived_ = taken;
+            break;
+        }
     }
     return arrived_;
 }
