@@ -62,7 +62,7 @@ test: deps-test
 # The engines' worker threads under ThreadSanitizer: the engine tests, in process and end to end.
 tsan: deps-test $(TSAN)/build.ninja
 	cmake --build $(TSAN) -j $(JOBS)
-	cd $(TSAN) && ctest $(CTEST_FLAGS) -R '^(Engines|EnginesScreen|EnginesE2E|RowCounts|AcceleratedEngines|WorkerThread)'
+	cd $(TSAN) && ctest $(CTEST_FLAGS) -R '^(Engines|EnginesScreen|EnginesE2E|RowCounts|AcceleratedEngines|WorkerThread|Render|EveryEngine/RenderCounts)'
 
 bench: deps-test
 	$(MAKE) build-tests

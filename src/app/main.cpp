@@ -11,6 +11,7 @@
 #include "core/program.h"
 #include "platform/headless/dumps.h"
 #include "platform/headless/headless_platform.h"
+#include "render/render.h"
 
 using namespace orvane;
 
@@ -57,6 +58,11 @@ int main(int argc, char** argv) {
     } catch (const OptionsError& e) {
         std::fprintf(stderr, "orvane: %s\n", e.what());
         return 2;
+    }
+    if (options.render) {
+        // A run of its own: the platform's files (with the fault plan), no screen or keys.
+        HeadlessPlatform platform({}, options.faults);
+        return RunRender(*options.render, platform);
     }
     if (!options.headless) {
         std::string error;

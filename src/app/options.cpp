@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -65,9 +66,106 @@ Options::Picture ParsePicture(const std::string& text) {
     return p;
 }
 
+float ParseReal(const std::string& text, const std::string& option) {
+    float value = 0;
+    char tail = 0;
+    if (std::sscanf(text.c_str(), "%f%c", &value, &tail) != 1 || !std::isfinite(value)) {
+        throw OptionsError("bad value for " + option + ": '" + text + "'");
+    }
+    return value;
+}
+
+int ParseInRange(const std::string& text, const std::string& option, long lo, long hi) {
+    long value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < lo || value > hi) {
+        throw OptionsError("bad value for " + option + ": '" + text + "' (want " +
+                           std::to_string(lo) + " to " + std::to_string(hi) + ")");
+    }
+    return static_cast<int>(value);
+}
+
+// --render's "SET,CALC,ULCX,ULCY,SQSW,PIXS,ITER": PIXS is there to match --picture and the
+// panel, and not used; the render's size is --size.
+RenderOptions::Picture ParseRenderPicture(const std::string& text) {
+    RenderOptions::Picture p;
+    int pixs = 0;
+    char tail = 0;
+    if (std::sscanf(text.c_str(), "%d,%d,%f,%f,%f,%d,%d%c", &p.set, &p.calc, &p.ulcx, &p.ulcy,
+                    &p.sqsw, &pixs, &p.iter, &tail) != 7 ||
+        (p.set != 0 && p.set != 1) || (p.calc != 0 && p.calc != 1) || !std::isfinite(p.ulcx) ||
+        !std::isfinite(p.ulcy) || !(p.sqsw > 0.0f) || !std::isfinite(p.sqsw) || p.iter < 30 ||
+        p.iter > 254) {
+        throw OptionsError("bad value for --picture: '" + text +
+                           "' (want SET,CALC,ULCX,ULCY,SQSW,PIXS,ITER)");
+    }
+    return p;
+}
+
+// The options of `orvane --render OUT.png --size N ...`, a run of its own.
+Options ParseRenderOptions(const std::vector<std::string>& args) {
+    Options o;
+    RenderOptions r;
+    bool have_size = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&]() -> const std::string& {
+            if (i + 1 >= args.size()) throw OptionsError("missing value for " + a);
+            return args[++i];
+        };
+        if (a == "--render") {
+            r.out = value();
+            if (r.out.empty()) throw OptionsError("empty file name for --render");
+        } else if (a == "--size") {
+            r.size = ParseInRange(value(), a, RenderOptions::kMinSize, RenderOptions::kMaxSize);
+            have_size = true;
+        } else if (a == "--from") {
+            r.from = value();
+            if (r.from.empty()) throw OptionsError("empty file name for --from");
+        } else if (a == "--picture") {
+            r.picture = ParseRenderPicture(value());
+        } else if (a == "--comp") {
+            r.comp = ParseInRange(value(), a, 4, 32000);
+        } else if (a == "--cmod") {
+            r.cmod = ParseInRange(value(), a, 2, 254);
+        } else if (a == "--conx") {
+            r.conx = ParseReal(value(), a);
+        } else if (a == "--cony") {
+            r.cony = ParseReal(value(), a);
+        } else if (a == "--threads") {
+            r.threads = static_cast<int>(std::min(ParseLong(value(), a, 1), 4096L));
+        } else if (a == "--progress") {
+            r.progress = true;
+        } else if (a == "--no-progress") {
+            r.progress = false;
+        } else if (a == "--fail-open") {
+            o.faults.fail_open = ParseList(value(), a);
+        } else if (a == "--disk-full-after") {
+            o.faults.disk_full_after = ParseLong(value(), a, 0);
+        } else {
+            throw OptionsError("unknown option '" + a +
+                               "' for --render (see README: orvane --render OUT.png --size N ...)");
+        }
+    }
+    if (!have_size) throw OptionsError("--render needs --size N (20 to 32768)");
+    if (r.from.empty() == !r.picture) {
+        throw OptionsError("--render needs either --from FILE or --picture "
+                           "SET,CALC,ULCX,ULCY,SQSW,PIXS,ITER");
+    }
+    if (!r.from.empty() && (r.comp || r.cmod || r.conx || r.cony)) {
+        throw OptionsError("--comp, --cmod, --conx and --cony go with --picture; --from takes "
+                           "them from the file");
+    }
+    o.render = r;
+    return o;
+}
+
 }  // namespace
 
 Options ParseOptions(const std::vector<std::string>& args) {
+    if (std::find(args.begin(), args.end(), "--render") != args.end()) {
+        return ParseRenderOptions(args);
+    }
     Options o;
     std::string script;
     bool have_script = false;

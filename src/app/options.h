@@ -9,6 +9,7 @@
 
 #include "platform/headless/key_script.h"
 #include "platform/platform.h"
+#include "render/render.h"
 
 namespace orvane {
 
@@ -31,6 +32,8 @@ struct Options {
         int pixs = 120, iter = 150;
     };
     std::optional<Picture> picture;
+    // --render OUT.png and its options; a run of its own, without the program.
+    std::optional<RenderOptions> render;
 };
 
 struct OptionsError : std::runtime_error {

@@ -32,7 +32,11 @@ void DeriveLowerRight(Params& a) {
 }
 
 void DeriveIncrements(Params& a) {
-    a.INFL = static_cast<float>(static_cast<double>(a.SQSW) / a.PIXS);
+    DeriveIncrements(a, a.PIXS);
+}
+
+void DeriveIncrements(Params& a, int samples) {
+    a.INFL = static_cast<float>(static_cast<double>(a.SQSW) / samples);
     a.INFX = FixedIncrement(a);
     if (a.INFX == 0) a.CALC = 1;
 }

@@ -20,6 +20,9 @@ bool LimitMagnification(Params& a);
 void DeriveLowerRight(Params& a);
 // INFL from SQSW and PIXS, INFX from INFL, and the switch to floating point when INFX is 0.
 void DeriveIncrements(Params& a);
+// The same with `samples` per side in place of PIXS, which is 16 bits: for pictures rendered
+// larger than the program's own (PIXS is left alone).
+void DeriveIncrements(Params& a, int samples);
 
 // INFL x 2^fix_bits truncated toward zero.
 std::int32_t FixedIncrement(const Params& params);

@@ -1,0 +1,49 @@
+// `orvane --render OUT.png --size N`: the picture of an image file or of given parameters,
+// computed at N x N samples with the program's own engines and arithmetic, written as an indexed
+// PNG in the screen's 16 colours. It runs beside the program, not inside it: nothing of the
+// interactive or headless program is touched.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace orvane {
+
+struct RenderOptions {
+    static constexpr int kMinSize = 20, kMaxSize = 32768;
+
+    std::string out;   // the PNG to write
+    int size = 0;      // samples per side
+    std::string from;  // an image file to take the picture from, or empty
+    // --picture SET,CALC,ULCX,ULCY,SQSW,PIXS,ITER (PIXS is not used) and its companions; the
+    // parameters not given keep the program's defaults.
+    struct Picture {
+        int set = 0, calc = 0;
+        float ulcx = -2.0f, ulcy = 2.0f, sqsw = 4.0f;
+        int iter = 150;
+    };
+    std::optional<Picture> picture;
+    std::optional<int> comp, cmod;
+    std::optional<float> conx, cony;
+    int threads = 0;  // 0: every core
+    // The progress line: shown when standard error is a terminal, unless this says otherwise.
+    std::optional<bool> progress;
+};
+
+// What a finished render took, for the benchmark.
+struct RenderStats {
+    double seconds = 0;      // the whole render, from the picture read to the file renamed
+    double png_seconds = 0;  // of which writing rows: packing colours, libpng, the file
+    bool fixed = false;      // computed in fixed point
+};
+
+// Renders as `o` says; messages go to standard error through `platform`. Returns the exit
+// status: 0 done, 1 the picture file is unusable or the output could not be written, 128 + the
+// signal's number when a signal (Ctrl+C: 130) stopped the render. No partial file is ever left
+// under the output's name, and an older file of that name stays as it was unless the render
+// is complete.
+int RunRender(const RenderOptions& o, Platform& platform, RenderStats* stats = nullptr);
+
+}  // namespace orvane
