@@ -2,6 +2,8 @@
 // (core/derive.h); only the number of samples per side may exceed what PIXS holds.
 #include "render/render_picture.h"
 
+#include <vector>
+
 #include "calc/fixed.h"
 #include "core/derive.h"
 #include "core/main_loop.h"
@@ -19,25 +21,23 @@ EngineKind RenderPicture::kind() const {
 
 PictureFile ReadPictureFile(Platform& platform, const std::string& path, Params& params,
                             std::string& reason) {
-    // The loader's header checks need a program with the screen the file's layout words are
-    // checked against; nothing of it reaches the render but the parameters.
+    // The loader's checks need the screen the file's layout words are checked against; nothing
+    // of the scratch program reaches the render but the parameters.
     Program scratch(platform);
     ReadVideoConfig(scratch);
     std::unique_ptr<File> file = platform.OpenRead(path);
     if (!file) return PictureFile::kCannotOpen;
-    const long length = file->Size();
-    ScreenBlockStart block;
-    if (!ReadImageHeader(scratch, *file, block)) {
-        if (length >= 0 && length < static_cast<long>(kImageHeaderBytes)) {
-            reason = "too short for a header";
-        } else {
-            reason = "no image banner, or a header outside the program's limits";
-        }
+    std::vector<std::uint8_t> bytes;
+    std::string_view refusal = ReadImageFile(platform, *file, scratch.screen_config, bytes);
+    ImageFileContents contents{scratch.params, scratch.calc, {}, {}, {}};
+    if (refusal.empty()) refusal = CheckImageFile(bytes, scratch.screen_config, contents);
+    if (!refusal.empty()) {
+        reason = refusal;
         return PictureFile::kNotImageFile;
     }
     // The loader takes any SET and CALC, and the program then runs no engine for them; a render
     // would be an empty picture.
-    const Params& a = scratch.params;
+    const Params& a = contents.params;
     if ((a.SET != 0 && a.SET != 1) || (a.CALC != 0 && a.CALC != 1)) {
         reason = "SET or CALC is neither 0 nor 1";
         return PictureFile::kNotImageFile;

@@ -26,9 +26,9 @@ struct RenderPicture {
 
 enum class PictureFile { kRead, kCannotOpen, kNotImageFile };
 
-// The parameters of the image file at `path` (complete or not) after the image loader's checks
-// of its header; kNotImageFile with a short reason when it is not an image file the program
-// would load. This is the one place a render reads an image file.
+// The parameters of the image file at `path` (complete or not) after the image loader's own
+// checks of the whole file; kNotImageFile with the loader's short reason when it is not an image
+// file the program would load. This is the one place a render reads an image file.
 PictureFile ReadPictureFile(Platform& platform, const std::string& path, Params& params,
                             std::string& reason);
 
