@@ -7,7 +7,7 @@ FUZZ := build/fuzz
 FUZZ_TIME ?= 300
 CTEST_FLAGS ?= --output-on-failure -j $(JOBS)
 
-.PHONY: run test tsan bench fuzz fuzz-smoke build build-asan build-fuzz deps deps-test clean
+.PHONY: run test tsan bench fuzz fuzz-smoke build build-asan build-fuzz deps deps-test clean web web-run web-test deps-web
 
 deps:
 	./scripts/install-deps
@@ -77,3 +77,29 @@ fuzz-smoke:
 
 clean:
 	rm -rf build
+
+# The browser edition (web/CMakeLists.txt, built with Emscripten): static files in build/web.
+# emcc needs Debian's Node modules, which this machine's Node does not search by itself.
+WEB := build/web
+WEB_CMAKE := build/web-cmake
+WEB_PORT ?= 8640
+export NODE_PATH := $(NODE_PATH):/usr/share/nodejs
+
+$(WEB_CMAKE)/CMakeCache.txt:
+	emcmake cmake -S web -B $(WEB_CMAKE) -G Ninja -DCMAKE_BUILD_TYPE=Release
+
+web: deps-web
+	$(MAKE) build
+	$(MAKE) $(WEB_CMAKE)/CMakeCache.txt
+	cmake --build $(WEB_CMAKE) -j $(JOBS)
+
+web-run: web
+	@echo "Orvane in the browser: http://127.0.0.1:$(WEB_PORT)/"
+	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB)
+
+# The browser tests: the page in headless Chromium against the native program.
+web-test: web
+	cd $(WEB_CMAKE) && ctest $(CTEST_FLAGS)
+
+deps-web:
+	./scripts/install-deps --web
