@@ -53,7 +53,8 @@ async function requirements(a) {
 const TYPES = {'.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
                '.wasm': 'application/wasm'};
 
-function serve(root) {
+function serve(top) {
+  const root = path.resolve(top);
   const server = http.createServer((req, res) => {
     const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
     const file = path.join(root, name === '/' ? 'index.html' : name);
@@ -152,9 +153,12 @@ function browserKeys(script) {
   return keys;
 }
 
+// The page's console, shown when something fails.
+let pageLog = [];
+
 class Page {
   constructor(context, page, url) {
-    this.context = context, this.page = page, this.url = url, this.log = [];
+    this.context = context, this.page = page, this.url = url, this.log = pageLog = [];
     page.on('console', m => this.log.push(m.text()));
     page.on('pageerror', e => this.log.push('page error: ' + e.message));
   }
@@ -186,6 +190,13 @@ class Page {
     }
   }
 
+  // Return starts a picture and `key` follows at once, without waiting for the first key's
+  // answer: it reaches the program at its first yield, a frame into the calculation.
+  async startAndStop(key) {
+    await Promise.all([this.page.keyboard.press('Enter'), this.page.keyboard.press(key)]);
+    await this.waitIdle();
+  }
+
   hook(name, ...a) { return this.page.evaluate((n, a) => orvaneTest[n](...a), name, a); }
 
   // The canvas's pixels as colour indices (-1 for a colour outside the palette).
@@ -211,7 +222,10 @@ class Page {
 let failures = 0;
 function check(ok, what, detail = '') {
   console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}${ok || !detail ? '' : ': ' + detail}`);
-  if (!ok) ++failures;
+  if (!ok) {
+    ++failures;
+    if (pageLog.length) console.log('     the page said:\n       ' + pageLog.join('\n       '));
+  }
 }
 
 function sameBytes(a, b) {
@@ -223,10 +237,16 @@ function sameBytes(a, b) {
 async function checkScreen(page, nativeDir, what) {
   const png = readIndexedPng(path.join(nativeDir, 'screen.png'));
   const shown = await page.canvasIndices();
-  let diff = -1;
-  for (let i = 0; i < shown.length && diff < 0; ++i) if (shown[i] !== png.pixels[i]) diff = i;
-  check(png.width === 640 && png.height === 480 && diff < 0, what,
-        diff < 0 ? '' : `pixel ${diff % 640},${Math.floor(diff / 640)} is ${shown[diff]}, natively ${png.pixels[diff]}`);
+  let count = 0, first = -1, x0 = 640, y0 = 480, x1 = -1, y1 = -1;
+  for (let i = 0; i < shown.length; ++i) {
+    if (shown[i] === png.pixels[i]) continue;
+    if (count++ === 0) first = i;
+    const x = i % 640, y = Math.floor(i / 640);
+    x0 = Math.min(x0, x), y0 = Math.min(y0, y), x1 = Math.max(x1, x), y1 = Math.max(y1, y);
+  }
+  check(png.width === 640 && png.height === 480 && count === 0, what,
+        `${count} pixels differ in ${x0},${y0} to ${x1},${y1}; the first, ${first % 640},` +
+        `${Math.floor(first / 640)}, is ${shown[first]}, natively ${png.pixels[first]}`);
 }
 
 async function checkIter(page, nativeDir, what) {
@@ -268,8 +288,8 @@ const ITER_CASES = [
   {what: 'Julia, fixed point', keys: 'a<right><ret>'},
   {what: 'Julia, floating point', keys: 'a<right><down><right><ret>'},
 ];
-// PIXS 400, ITER 254: long enough that a key typed at once stops it.
-const BIG = 'a' + down(8) + right(56) + '<down>' + right(52) + '<ret>';
+// PIXS 650, ITER 254: long enough that a key typed at once stops it.
+const BIG = 'a' + down(8) + right(106) + '<down>' + right(52) + '<ret>';
 
 async function counts(a, browser, base) {
   for (const c of ITER_CASES) {
@@ -284,14 +304,11 @@ async function counts(a, browser, base) {
     const keys = browserKeys(BIG);
     for (const key of keys.slice(0, -1)) await page.page.keyboard.press(key);
     await page.waitIdle();
-    // Return starts the picture; the help key follows at once and stops it at a frame's yield.
-    await page.page.keyboard.press('Enter');
-    await page.page.keyboard.press('h');
-    await page.waitIdle();
+    await page.startAndStop('h');
     const stopped = !(await page.hook('calcDone'));
-    check(stopped, `counts: ${what} PIXS 400 stopped by a key`);
+    check(stopped, `counts: ${what} PIXS 650 stopped by a key`);
     await page.type('<sp>');
-    await checkIter(page, native(a, setup + BIG), `counts: ${what} PIXS 400, interrupted and resumed`);
+    await checkIter(page, native(a, setup + BIG), `counts: ${what} PIXS 650, interrupted and resumed`);
     await page.close();
   }
 }
@@ -305,14 +322,13 @@ async function files(a, browser, base, work) {
   check(sameBytes(await page.hook('readDriveFile', 'pic.orv'),
                   fs.readFileSync(path.join(driveC(saved), 'pic.orv'))) === '',
         'files: an image file saved in the page is the native one');
-  // A partial picture: PIXS 400 stopped by the menu key, saved under another name.
+  // A partial picture: PIXS 650 stopped by the menu key, saved under another name.
   for (const key of browserKeys(BIG).slice(0, -1)) await page.page.keyboard.press(key);
   await page.waitIdle();
-  await page.page.keyboard.press('Enter');
-  await page.page.keyboard.press('m');
-  await page.waitIdle();
+  await page.startAndStop('m');
+  check(!(await page.hook('calcDone')), 'files: the PIXS 650 picture is saved unfinished');
   await page.type('smc:\\part.orv<ret><sp>');
-  check(!(await page.hook('calcDone')), 'files: the PIXS 400 picture was saved unfinished');
+  const part = Buffer.from(await page.hook('readDriveFile', 'part.orv'));
 
   await page.load();  // a new visit: only the browser's storage remains
   check(JSON.stringify(await page.hook('driveFiles')) === JSON.stringify(['part.orv', 'pic.orv']),
@@ -326,7 +342,11 @@ async function files(a, browser, base, work) {
   await page.waitIdle();
   await checkIter(page, native(a, BIG), 'files: the unfinished picture loaded and finished');
   await page.type('msmc:\\done.orv<ret><sp>');
-  const finishedNative = native(a, BIG + 'msmc:\\done.orv<ret><sp>');
+  // The native program, given the page's unfinished file, finishes it to the same file.
+  const finishedNative = native(a, 'mlmc:\\part.orv<ret><sp>msmc:\\done.orv<ret><sp>', [], dir => {
+    fs.mkdirSync(driveC(dir), {recursive: true});
+    fs.writeFileSync(path.join(driveC(dir), 'part.orv'), part);
+  });
   check(sameBytes(await page.hook('readDriveFile', 'done.orv'),
                   fs.readFileSync(path.join(driveC(finishedNative), 'done.orv'))) === '',
         'files: the finished picture saved again is the native file');
@@ -363,8 +383,9 @@ async function files(a, browser, base, work) {
   await ep.type(EXPORT);
   const downloads = path.join(work, 'downloads');
   fs.mkdirSync(downloads, {recursive: true});
-  const cdp = await ep.page.createCDPSession();
-  await cdp.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
+  const cdp = await browser.target().createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior',
+                 {behavior: 'allow', downloadPath: downloads, browserContextId: ep.context.id});
   await ep.page.focus('#download-name');
   await ep.page.select('#download-name', 'PIC.EPS');
   await ep.page.click('#download');

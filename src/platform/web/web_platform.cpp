@@ -3,6 +3,7 @@
 
 #include <emscripten.h>
 #include <emscripten/html5.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -54,6 +55,10 @@ EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* event, void* user_data) {
 }  // namespace
 
 WebPlatform::WebPlatform() : state_(std::make_unique<State>()) {
+    // Emscripten's C library starts with a file-creation mask of 0777, which would give the
+    // files the program creates no permissions at all, and the browser's file system enforces
+    // them: a saved picture could not be read back. The usual mask of a user's session instead.
+    ::umask(022);
     for (std::size_t i = 0; i < state_->rgba.size(); ++i) {
         const std::uint32_t rgb = kVgaPalette[i];
         state_->rgba[i] = 0xFF000000u | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
