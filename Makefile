@@ -47,6 +47,7 @@ test: deps-test
 	cd $(BUILD) && ctest $(CTEST_FLAGS)
 	cd $(ASAN) && ctest $(CTEST_FLAGS)
 	$(MAKE) tsan
+	$(MAKE) web-test
 
 # The engines' worker threads under ThreadSanitizer: the engine tests, in process and end to end.
 tsan: deps-test $(TSAN)/CMakeCache.txt
@@ -79,22 +80,23 @@ clean:
 	rm -rf build
 
 # The browser edition (web/CMakeLists.txt, built with Emscripten): static files in build/web.
-# emcc needs Debian's Node modules, which this machine's Node does not search by itself.
+# emcc needs Debian's Node modules, which this machine's Node does not search by itself. The
+# native program is built first: it makes the font data, and the browser tests compare with it.
 WEB := build/web
 WEB_CMAKE := build/web-cmake
 WEB_PORT ?= 8640
-export NODE_PATH := $(NODE_PATH):/usr/share/nodejs
+WEB_ENV := NODE_PATH=/usr/share/nodejs$${NODE_PATH:+:$$NODE_PATH}
 
 $(WEB_CMAKE)/CMakeCache.txt:
-	emcmake cmake -S web -B $(WEB_CMAKE) -G Ninja -DCMAKE_BUILD_TYPE=Release
+	$(WEB_ENV) emcmake cmake -S web -B $(WEB_CMAKE) -G Ninja -DCMAKE_BUILD_TYPE=Release
 
-web: deps-web
-	$(MAKE) build
+web: deps-web $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target orvane
 	$(MAKE) $(WEB_CMAKE)/CMakeCache.txt
-	cmake --build $(WEB_CMAKE) -j $(JOBS)
+	$(WEB_ENV) cmake --build $(WEB_CMAKE) -j $(JOBS)
 
 web-run: web
-	@echo "Orvane in the browser: http://127.0.0.1:$(WEB_PORT)/"
+	@echo "Orvane in the browser: http://127.0.0.1:$(WEB_PORT)/  (Ctrl+C stops the server)"
 	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB)
 
 # The browser tests: the page in headless Chromium against the native program.
