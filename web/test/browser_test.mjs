@@ -288,8 +288,9 @@ const ITER_CASES = [
   {what: 'Julia, fixed point', keys: 'a<right><ret>'},
   {what: 'Julia, floating point', keys: 'a<right><down><right><ret>'},
 ];
-// PIXS 650, ITER 254: long enough that a key typed at once stops it.
-const BIG = 'a' + down(8) + right(106) + '<down>' + right(52) + '<ret>';
+// A zoom onto the square of side 0.8 around 0, much of it inside the set, then PIXS 650 and
+// ITER 254: long enough, even in vector lanes, that a key typed at once stops it.
+const BIG = 'mz' + right(16) + down(16) + '<ret>a' + down(8) + right(106) + '<down>' + right(52) + '<ret>';
 
 async function counts(a, browser, base) {
   for (const c of ITER_CASES) {
