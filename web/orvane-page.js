@@ -116,7 +116,10 @@
       console.log(text);
     },
     orvanePersisted: refreshDownloads,
-    orvaneStarted: program => { Module.orvaneProgram = program; },
+    orvaneStarted: program => {
+      Module.orvaneProgram = program;
+      Module.orvaneStartTime = performance.now();
+    },
     orvaneEnded: code => {
       Module.orvaneExitCode = code;
       canvas.hidden = true;
@@ -128,11 +131,16 @@
 
   if (params.has('test')) {
     if (params.has('clock')) Module.orvaneFixedClock = params.get('clock');
+    // Benchmarks: SET,CALC,ULCX,ULCY,SQSW,PIXS,ITER instead of the default picture.
+    if (params.has('picture')) Module.orvanePicture = params.get('picture');
     const program = () => Module.orvaneProgram;
     window.orvaneTest = {
       // The program waits for a key and none is queued: what a key script's next key waits for.
       started: () => program() !== undefined,
       idle: () => !!Module.orvaneWake,
+      // performance.now() when the program first waited for a key: its first picture is done.
+      firstIdle: () => Module.orvaneFirstWait,
+      startTime: () => Module.orvaneStartTime,
       ended: () => Module.orvaneExitCode !== undefined,
       exitCode: () => Module.orvaneExitCode,
       calcDone: () => Module._orvane_calc_done(program()),

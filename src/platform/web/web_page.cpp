@@ -36,6 +36,7 @@ EM_ASYNC_JS(void, JsYield, (), {
 });
 
 EM_ASYNC_JS(void, JsWaitForWake, (), {
+    if (Module.orvaneFirstWait === undefined) Module.orvaneFirstWait = performance.now();
     await new Promise(resolve => { Module.orvaneWake = resolve; });
 });
 
