@@ -151,6 +151,8 @@
                                                  Module._orvane_iter_data(program()) + size));
       },
       consoleText: () => consoleLines.textContent,
+      // From now on the browser's storage refuses what the program writes.
+      refuseStorage: () => { Module.orvaneStorageRefuses = true; },
       driveFiles: driveFiles,
       readDriveFile: name => Array.from(Module.FS.readFile(DRIVE_C + '/' + name)),
     };

@@ -353,6 +353,14 @@ async function files(a, browser, base, work) {
         'files: the finished picture saved again is the native file');
   await page.close();
 
+  // Storage that refuses the file: the save reports the write error of a full disk.
+  const refusing = await Page.open(browser, base);
+  await refusing.hook('refuseStorage');
+  await refusing.type('msmc:\\pic.orv<ret>');
+  await checkScreen(refusing, native(a, 'msmc:\\pic.orv<ret>', ['--disk-full-after', '20000']),
+                    'files: storage that refuses a save shows the write error of a full disk');
+  await refusing.close();
+
   // Upload a file the native program wrote, and load it.
   const JULIA = 'a<right><ret>msmc:\\julia.orv<ret><sp>';
   const written = native(a, JULIA);

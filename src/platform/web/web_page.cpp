@@ -10,12 +10,12 @@ namespace orvane::web {
 
 namespace {
 
-EM_JS(void, JsPutCanvas, (const std::uint32_t* rgba), {
+EM_JS(void, JsPutCanvas, (const std::uint32_t* rgba, int first, int rows), {
     const canvas = Module['canvas'];
     if (!canvas) return;
     if (!Module.orvaneContext) Module.orvaneContext = canvas.getContext('2d', {alpha: false});
-    const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, 640 * 480 * 4);
-    Module.orvaneContext.putImageData(new ImageData(pixels, 640, 480), 0, 0);
+    const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba + first * 640 * 4, rows * 640 * 4);
+    Module.orvaneContext.putImageData(new ImageData(pixels, 640, rows), 0, first);
 });
 
 // A message to the page's own port comes back as the next task, without the clamping that
@@ -82,6 +82,8 @@ EM_JS(void, JsAppendConsole, (const char* text, int size), {
 
 EM_ASYNC_JS(int, JsPersistDrives, (), {
     return await new Promise(resolve => {
+        // The tests' stand-in for a browser that refuses to store (quota, private mode).
+        if (Module.orvaneStorageRefuses) return resolve(0);
         FS.syncfs(false, error => {
             if (error) console.error('Orvane: the browser storage refused the files:', error);
             if (Module.orvanePersisted) Module.orvanePersisted();
@@ -103,7 +105,9 @@ EM_JS(int, JsFixedClock, (char* out, int size), {
 
 }  // namespace
 
-void PutCanvas(const std::uint32_t* rgba) { JsPutCanvas(rgba); }
+void PutCanvas(const std::uint32_t* rgba, int first, int rows) {
+    JsPutCanvas(rgba, first, rows);
+}
 void YieldToBrowser() { JsYield(); }
 void WaitForWake() { JsWaitForWake(); }
 void WakeProgram() { JsWake(); }

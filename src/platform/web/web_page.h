@@ -9,8 +9,8 @@
 
 namespace orvane::web {
 
-// Draws 640 x 480 RGBA pixels into the canvas.
-void PutCanvas(const std::uint32_t* rgba);
+// Draws rows first .. first + rows - 1 of 640 x 480 RGBA pixels into the canvas.
+void PutCanvas(const std::uint32_t* rgba, int first, int rows);
 // Lets the browser run its own work (events, painting) and comes back soon after.
 void YieldToBrowser();
 // Sleeps until WakeProgram is called (by a key).

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <vector>
 
@@ -36,6 +37,10 @@ struct WebPlatform::State {
     bool presented = false;
     std::array<std::uint32_t, 16> rgba{};  // the palette as the canvas's bytes R, G, B, A
     std::vector<std::uint32_t> frame = std::vector<std::uint32_t>(Screen::kWidth * Screen::kHeight);
+    // The colour indices the canvas shows (the screen with the cursor drawn in), so that a
+    // present converts and draws only the band of rows that changed: during a calculation
+    // that is a few rows.
+    std::vector<std::uint8_t> shown = std::vector<std::uint8_t>(Screen::kWidth * Screen::kHeight);
 };
 
 namespace {
@@ -82,17 +87,27 @@ void WebPlatform::Present(bool force) {
     State& s = *state_;
     const Screen& screen = this->screen();
     if (!force && s.presented && screen.generation() == s.presented_generation) return;
-    const std::uint8_t* pixels = screen.pixels();
-    for (int i = 0; i < Screen::kWidth * Screen::kHeight; ++i) s.frame[i] = s.rgba[pixels[i] & 15];
-    if (screen.cursor_visible()) {
-        const std::uint32_t colour = s.rgba[std::min(screen.text_color(), 15)];
-        const int x0 = (screen.cursor_col() - 1) * Screen::kCellWidth;
-        for (int y = (screen.cursor_row() - 1) * Screen::kCellHeight + kCursorTopRow;
-             y < screen.cursor_row() * Screen::kCellHeight; ++y) {
-            std::fill_n(s.frame.begin() + y * Screen::kWidth + x0, Screen::kCellWidth, colour);
+    const bool cursor = screen.cursor_visible();
+    const int cursor_y0 = (screen.cursor_row() - 1) * Screen::kCellHeight + kCursorTopRow;
+    const int cursor_y1 = screen.cursor_row() * Screen::kCellHeight - 1;
+    const int cursor_x0 = (screen.cursor_col() - 1) * Screen::kCellWidth;
+    const auto cursor_colour = static_cast<std::uint8_t>(std::min(screen.text_color(), 15));
+    int first = Screen::kHeight, last = -1;
+    for (int y = 0; y < Screen::kHeight; ++y) {
+        std::uint8_t row[Screen::kWidth];
+        std::memcpy(row, screen.pixels() + y * Screen::kWidth, Screen::kWidth);
+        if (cursor && y >= cursor_y0 && y <= cursor_y1) {
+            std::fill_n(row + cursor_x0, Screen::kCellWidth, cursor_colour);
         }
+        std::uint8_t* shown = s.shown.data() + y * Screen::kWidth;
+        if (s.presented && !force && std::memcmp(row, shown, Screen::kWidth) == 0) continue;
+        std::memcpy(shown, row, Screen::kWidth);
+        std::uint32_t* out = s.frame.data() + y * Screen::kWidth;
+        for (int x = 0; x < Screen::kWidth; ++x) out[x] = s.rgba[row[x] & 15];
+        first = std::min(first, y);
+        last = y;
     }
-    web::PutCanvas(s.frame.data());
+    if (last >= first) web::PutCanvas(s.frame.data(), first, last - first + 1);
     s.presented_generation = screen.generation();
     s.presented = true;
 }
