@@ -273,6 +273,36 @@ const SCREENS = [
 ];
 
 async function screens(a, browser, base) {
+  // The program's keys are kept from the browser (no scrolling, no find); the others are not.
+  const keys = await Page.open(browser, base);
+  await keys.page.evaluate(() => {
+    window.seenKeys = [];
+    window.addEventListener('keydown', e => seenKeys.push(e.key + ':' + e.defaultPrevented));
+  });
+  for (const key of ['ArrowDown', 'PageDown', 'F3', 'Tab', ' ', 'x', 'F12', 'Shift']) {
+    await keys.page.keyboard.press(key);
+    await keys.waitIdle();
+  }
+  await keys.page.keyboard.down('Control');
+  await keys.page.keyboard.press('f');
+  await keys.page.keyboard.up('Control');
+  const seen = await keys.page.evaluate(() => seenKeys.join(' '));
+  check(seen === 'ArrowDown:true PageDown:true F3:true Tab:true  :true x:true F12:false ' +
+                 'Shift:false Control:false f:false',
+        'keys: the program\'s keys are kept from the browser, the others are not', seen);
+  await keys.close();
+
+  // A held key repeats: one press and three repeats raise PIXS four times.
+  const held = await Page.open(browser, base);
+  await held.type('a' + down(8));
+  for (let i = 0; i < 4; ++i) {
+    await held.page.keyboard.down('ArrowRight');
+    await held.waitIdle();
+  }
+  await held.page.keyboard.up('ArrowRight');
+  await checkScreen(held, native(a, 'a' + down(8) + right(4)), 'keys: a held key repeats');
+  await held.close();
+
   for (const c of SCREENS) {
     const page = await Page.open(browser, base);
     await page.type(c.keys);
