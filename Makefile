@@ -59,6 +59,8 @@ bench: deps-test
 	cmake --build $(BUILD) --target benchmarks -j $(JOBS)
 	@uptime
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b; done
+	$(MAKE) web
+	node --no-experimental-fetch web/test/browser_bench.mjs --page $(WEB)
 
 # Fuzzes the image-file reader for FUZZ_TIME seconds, keeping what it finds in build/fuzz/corpus.
 fuzz: deps-test
