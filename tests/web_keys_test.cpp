@@ -16,20 +16,32 @@ TEST(WebKeys, NamedKeysGiveTheWindowsCodes) {
         SDL_Keycode sdl;
     };
     const Case cases[] = {
-        {{"Enter"}, SDLK_RETURN},       {{"Enter", true}, SDLK_KP_ENTER},
-        {{"Backspace"}, SDLK_BACKSPACE}, {{"Escape"}, SDLK_ESCAPE},
-        {{"Tab"}, SDLK_TAB},            {{"ArrowUp"}, SDLK_UP},
-        {{"ArrowDown"}, SDLK_DOWN},     {{"ArrowLeft"}, SDLK_LEFT},
-        {{"ArrowRight"}, SDLK_RIGHT},   {{"Home"}, SDLK_HOME},
-        {{"End"}, SDLK_END},            {{"PageUp"}, SDLK_PAGEUP},
-        {{"PageDown"}, SDLK_PAGEDOWN},  {{"Insert"}, SDLK_INSERT},
-        {{"Delete"}, SDLK_DELETE},      {{"F1"}, SDLK_F1},
-        {{"F3"}, SDLK_F3},              {{"F10"}, SDLK_F10},
+        {{"Enter"}, SDLK_RETURN},
+        {{"Enter", true}, SDLK_KP_ENTER},
+        {{"Backspace"}, SDLK_BACKSPACE},
+        {{"Escape"}, SDLK_ESCAPE},
+        {{"Tab"}, SDLK_TAB},
+        {{"ArrowUp"}, SDLK_UP},
+        {{"ArrowDown"}, SDLK_DOWN},
+        {{"ArrowLeft"}, SDLK_LEFT},
+        {{"ArrowRight"}, SDLK_RIGHT},
+        {{"Home"}, SDLK_HOME},
+        {{"End"}, SDLK_END},
+        {{"PageUp"}, SDLK_PAGEUP},
+        {{"PageDown"}, SDLK_PAGEDOWN},
+        {{"Insert"}, SDLK_INSERT},
+        {{"Delete"}, SDLK_DELETE},
+        {{"F1"}, SDLK_F1},
+        {{"F3"}, SDLK_F3},
+        {{"F10"}, SDLK_F10},
         // The keypad with Num Lock off: the browser names its keys like the cursor block's.
-        {{"ArrowUp", true}, SDLK_KP_8}, {{"PageDown", true}, SDLK_KP_3},
-        {{"Delete", true}, SDLK_KP_PERIOD}, {{"Insert", true}, SDLK_KP_0},
+        {{"ArrowUp", true}, SDLK_KP_8},
+        {{"PageDown", true}, SDLK_KP_3},
+        {{"Delete", true}, SDLK_KP_PERIOD},
+        {{"Insert", true}, SDLK_KP_0},
         // Modifiers do not change a named key, in the window either.
-        {{"ArrowLeft", false, true}, SDLK_LEFT}, {{"F2", false, false, true}, SDLK_F2},
+        {{"ArrowLeft", false, true}, SDLK_LEFT},
+        {{"F2", false, false, true}, SDLK_F2},
     };
     for (const Case& c : cases) {
         const std::vector<int> window = TranslateKeyDown(c.sdl, KMOD_NONE);
@@ -50,14 +62,14 @@ TEST(WebKeys, CharactersAsTypedAndTheBrowsersKeysLeftAlone) {
         {{":"}, {':'}},
         {{"\\"}, {'\\'}},
         {{" "}, {' '}},
-        {{"8", true}, {'8'}},                  // the keypad with Num Lock on types digits
-        {{"\u00e9"}, {130}},                   // é, in code page 437
-        {{"\u20ac"}, {}},                      // no code page 437 code
-        {{"@", false, true, true}, {'@'}},     // AltGr (Ctrl and Alt) types
-        {{"f", false, true}, {}},              // Ctrl+F: the browser's find
+        {{"8", true}, {'8'}},                    // the keypad with Num Lock on types digits
+        {{"\u00e9"}, {130}},                     // é, in code page 437
+        {{"\u20ac"}, {}},                        // no code page 437 code
+        {{"@", false, true, true}, {'@'}},       // AltGr (Ctrl and Alt) types
+        {{"f", false, true}, {}},                // Ctrl+F: the browser's find
         {{"r", false, false, false, true}, {}},  // the system key's shortcuts
-        {{"d", false, false, true}, {}},       // Alt+D: the address bar
-        {{"F11"}, {}},                         // full screen
+        {{"d", false, false, true}, {}},         // Alt+D: the address bar
+        {{"F11"}, {}},                           // full screen
         {{"F12"}, {}},
         {{"Shift"}, {}},
         {{"Clear", true}, {}},  // the keypad's centre with Num Lock off types nothing

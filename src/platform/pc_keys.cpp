@@ -14,14 +14,14 @@ struct KeyRow {
 };
 
 constexpr KeyRow kKeyTable[] = {
-    {PcKey::Return, 13, -1},   {PcKey::Backspace, 8, -1}, {PcKey::Escape, 27, -1},
-    {PcKey::Tab, 9, -1},       {PcKey::Up, 224, 72},      {PcKey::Down, 224, 80},
-    {PcKey::Left, 224, 75},    {PcKey::Right, 224, 77},   {PcKey::Home, 224, 71},
-    {PcKey::End, 224, 79},     {PcKey::PageUp, 224, 73},  {PcKey::PageDown, 224, 81},
-    {PcKey::Insert, 224, 82},  {PcKey::Delete, 224, 83},  {PcKey::F1, 0, 59},
-    {PcKey::F2, 0, 60},        {PcKey::F3, 0, 61},        {PcKey::F4, 0, 62},
-    {PcKey::F5, 0, 63},        {PcKey::F6, 0, 64},        {PcKey::F7, 0, 65},
-    {PcKey::F8, 0, 66},        {PcKey::F9, 0, 67},        {PcKey::F10, 0, 68},
+    {PcKey::Return, 13, -1},  {PcKey::Backspace, 8, -1}, {PcKey::Escape, 27, -1},
+    {PcKey::Tab, 9, -1},      {PcKey::Up, 224, 72},      {PcKey::Down, 224, 80},
+    {PcKey::Left, 224, 75},   {PcKey::Right, 224, 77},   {PcKey::Home, 224, 71},
+    {PcKey::End, 224, 79},    {PcKey::PageUp, 224, 73},  {PcKey::PageDown, 224, 81},
+    {PcKey::Insert, 224, 82}, {PcKey::Delete, 224, 83},  {PcKey::F1, 0, 59},
+    {PcKey::F2, 0, 60},       {PcKey::F3, 0, 61},        {PcKey::F4, 0, 62},
+    {PcKey::F5, 0, 63},       {PcKey::F6, 0, 64},        {PcKey::F7, 0, 65},
+    {PcKey::F8, 0, 66},       {PcKey::F9, 0, 67},        {PcKey::F10, 0, 68},
 };
 
 // Decodes one UTF-8 character at `i`, advancing `i`; malformed bytes decode as U+FFFD.

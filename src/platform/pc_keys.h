@@ -10,9 +10,30 @@ namespace orvane {
 
 // The keys that type no text but mean something to the program.
 enum class PcKey {
-    Return, Backspace, Escape, Tab,
-    Up, Down, Left, Right, Home, End, PageUp, PageDown, Insert, Delete,
-    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10,
+    Return,
+    Backspace,
+    Escape,
+    Tab,
+    Up,
+    Down,
+    Left,
+    Right,
+    Home,
+    End,
+    PageUp,
+    PageDown,
+    Insert,
+    Delete,
+    F1,
+    F2,
+    F3,
+    F4,
+    F5,
+    F6,
+    F7,
+    F8,
+    F9,
+    F10,
 };
 
 // The codes of a key press (held keys repeat as further presses). `keypad`: the key is on the

@@ -15,14 +15,18 @@ struct KeyRow {
 // With Num Lock off the keypad's keys are named like the cursor block's, and are told apart by
 // the event's location; with it on they type digits.
 constexpr KeyRow kKeyTable[] = {
-    {"Enter", PcKey::Return},     {"Backspace", PcKey::Backspace}, {"Escape", PcKey::Escape},
-    {"Tab", PcKey::Tab},          {"ArrowUp", PcKey::Up},          {"ArrowDown", PcKey::Down},
-    {"ArrowLeft", PcKey::Left},   {"ArrowRight", PcKey::Right},    {"Home", PcKey::Home},
-    {"End", PcKey::End},          {"PageUp", PcKey::PageUp},       {"PageDown", PcKey::PageDown},
-    {"Insert", PcKey::Insert},    {"Delete", PcKey::Delete},       {"F1", PcKey::F1},
-    {"F2", PcKey::F2},            {"F3", PcKey::F3},               {"F4", PcKey::F4},
-    {"F5", PcKey::F5},            {"F6", PcKey::F6},               {"F7", PcKey::F7},
-    {"F8", PcKey::F8},            {"F9", PcKey::F9},               {"F10", PcKey::F10},
+    {"Enter", PcKey::Return},   {"Backspace", PcKey::Backspace},
+    {"Escape", PcKey::Escape},  {"Tab", PcKey::Tab},
+    {"ArrowUp", PcKey::Up},     {"ArrowDown", PcKey::Down},
+    {"ArrowLeft", PcKey::Left}, {"ArrowRight", PcKey::Right},
+    {"Home", PcKey::Home},      {"End", PcKey::End},
+    {"PageUp", PcKey::PageUp},  {"PageDown", PcKey::PageDown},
+    {"Insert", PcKey::Insert},  {"Delete", PcKey::Delete},
+    {"F1", PcKey::F1},          {"F2", PcKey::F2},
+    {"F3", PcKey::F3},          {"F4", PcKey::F4},
+    {"F5", PcKey::F5},          {"F6", PcKey::F6},
+    {"F7", PcKey::F7},          {"F8", PcKey::F8},
+    {"F9", PcKey::F9},          {"F10", PcKey::F10},
 };
 
 // One character: its UTF-8 bytes are the whole name.

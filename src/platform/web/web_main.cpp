@@ -25,9 +25,12 @@ EMSCRIPTEN_KEEPALIVE int orvane_iter_size(const Program* p) {
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* orvane_screen_pixels(Program* p) {
     return p->screen().pixels();
 }
-EMSCRIPTEN_KEEPALIVE int orvane_calc_done(const Program* p) { return p->calc.calc_done; }
+EMSCRIPTEN_KEEPALIVE int orvane_calc_done(const Program* p) {
+    return p->calc.calc_done;
+}
 }
 
+// clang-format off
 EM_JS(void, ProgramStarted, (Program* p), {
     if (Module.orvaneStarted) Module.orvaneStarted(p);
 });
@@ -39,6 +42,8 @@ EM_JS(int, BenchmarkPicture, (char* out, int size), {
     return 1;
 });
 
+// clang-format on
+
 namespace {
 
 // Benchmarks only: the picture to start with instead of the defaults, set as the native
@@ -49,8 +54,8 @@ void SetBenchmarkPicture(Params& a) {
     int set = 0, calc = 0, pixs = 0, iter = 0;
     float ulcx = 0, ulcy = 0, sqsw = 0;
     if (!BenchmarkPicture(text, sizeof text) ||
-        std::sscanf(text, "%d,%d,%f,%f,%f,%d,%d", &set, &calc, &ulcx, &ulcy, &sqsw, &pixs,
-                    &iter) != 7 ||
+        std::sscanf(text, "%d,%d,%f,%f,%f,%d,%d", &set, &calc, &ulcx, &ulcy, &sqsw, &pixs, &iter) !=
+            7 ||
         (set != 0 && set != 1) || (calc != 0 && calc != 1) || !(sqsw > 0.0f) || pixs < 20 ||
         pixs > 650 || iter < 30 || iter > 254) {
         return;

@@ -10,6 +10,8 @@ namespace orvane::web {
 
 namespace {
 
+// The JavaScript bodies are not C++: the formatter keeps out of them.
+// clang-format off
 EM_JS(void, JsPutCanvas, (const std::uint32_t* rgba, int first, int rows), {
     const canvas = Module['canvas'];
     if (!canvas) return;
@@ -103,22 +105,42 @@ EM_JS(int, JsFixedClock, (char* out, int size), {
     return 1;
 });
 
+// clang-format on
+
 }  // namespace
 
 void PutCanvas(const std::uint32_t* rgba, int first, int rows) {
     JsPutCanvas(rgba, first, rows);
 }
-void YieldToBrowser() { JsYield(); }
-void WaitForWake() { JsWaitForWake(); }
-void WakeProgram() { JsWake(); }
-double NowMs() { return JsNow(); }
-void UnlockAudio() { JsUnlockAudio(); }
-void Beep() { JsBeep(); }
+void YieldToBrowser() {
+    JsYield();
+}
+void WaitForWake() {
+    JsWaitForWake();
+}
+void WakeProgram() {
+    JsWake();
+}
+double NowMs() {
+    return JsNow();
+}
+void UnlockAudio() {
+    JsUnlockAudio();
+}
+void Beep() {
+    JsBeep();
+}
 void AppendConsole(std::string_view text) {
     JsAppendConsole(text.data(), static_cast<int>(text.size()));
 }
-bool PersistDrives() { return JsPersistDrives() != 0; }
-void PageEnded(int code) { JsPageEnded(code); }
-bool FixedClock(char* out, int size) { return JsFixedClock(out, size) != 0; }
+bool PersistDrives() {
+    return JsPersistDrives() != 0;
+}
+void PageEnded(int code) {
+    JsPageEnded(code);
+}
+bool FixedClock(char* out, int size) {
+    return JsFixedClock(out, size) != 0;
+}
 
 }  // namespace orvane::web

@@ -184,8 +184,8 @@ LocalTime WebPlatform::Now() {
     char fixed[32];
     LocalTime t{};
     if (web::FixedClock(fixed, sizeof fixed) &&
-        std::sscanf(fixed, "%4d-%2d-%2d %2d:%2d:%2d", &t.year, &t.month, &t.day, &t.hour,
-                    &t.minute, &t.second) == 6) {
+        std::sscanf(fixed, "%4d-%2d-%2d %2d:%2d:%2d", &t.year, &t.month, &t.day, &t.hour, &t.minute,
+                    &t.second) == 6) {
         return t;
     }
     return Platform::Now();

@@ -23,12 +23,20 @@ WorkerThread::WorkerThread(WorkerThread&& other) noexcept
 
 WorkerThread::~WorkerThread() = default;
 
-void WorkerThread::Join() { joinable_ = false; }
+void WorkerThread::Join() {
+    joinable_ = false;
+}
 
-void* WorkerThread::Run(void*) { return nullptr; }
+void* WorkerThread::Run(void*) {
+    return nullptr;
+}
 
-std::vector<int> StartCpus() { return {}; }
+std::vector<int> StartCpus() {
+    return {};
+}
 
-int UsableCpus() { return 1; }
+int UsableCpus() {
+    return 1;
+}
 
 }  // namespace orvane
