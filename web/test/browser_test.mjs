@@ -329,6 +329,33 @@ async function counts(a, browser, base) {
     await checkIter(page, native(a, c.keys), `counts: ${c.what}`);
     await page.close();
   }
+  // While a long picture is calculated the page answers, and the canvas shows it growing.
+  const growing = await Page.open(browser, base);
+  for (const key of browserKeys(BIG).slice(0, -1)) await growing.page.keyboard.press(key);
+  await growing.waitIdle();
+  await growing.page.keyboard.press('Enter');
+  const drawn = [];
+  while (!(await growing.hook('calcDone'))) {
+    // Rows inside the image area's frame with anything but black in them.
+    drawn.push(await growing.page.evaluate(() => {
+      const data = document.getElementById('screen').getContext('2d').getImageData(200, 20, 400, 440).data;
+      let rows = 0;
+      for (let y = 0; y < 440; ++y) {
+        for (let x = 0; x < 400; ++x) {
+          if (data[4 * (y * 400 + x)] || data[4 * (y * 400 + x) + 1] || data[4 * (y * 400 + x) + 2]) {
+            ++rows;
+            break;
+          }
+        }
+      }
+      return rows;
+    }));
+  }
+  const grows = drawn.length >= 3 && drawn.every((n, i) => i === 0 || n >= drawn[i - 1]) &&
+                drawn[drawn.length - 1] > drawn[0];
+  check(grows, 'the canvas shows a picture growing while it is calculated', drawn.join(' '));
+  await growing.close();
+
   for (const [what, setup] of [['Mandelbrot', ''], ['Julia', 'a<right><down><right><ret>']]) {
     const page = await Page.open(browser, base);
     await page.type(setup);
