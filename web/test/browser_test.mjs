@@ -39,7 +39,7 @@ async function requirements(a) {
   try {
     puppeteer = (await import('puppeteer-core')).default;
   } catch (e) {
-    missing.push('the npm package puppeteer-core (web/test/node_modules): run scripts/install-deps --web');
+    missing.push('the npm package puppeteer-core (web/node_modules): run scripts/install-deps --web');
   }
   if (missing.length) {
     console.error('FAILED: the browser test cannot run; missing:\n  ' + missing.join('\n  '));
