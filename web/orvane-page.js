@@ -93,6 +93,12 @@
   document.getElementById('download').addEventListener('click', download);
   document.getElementById('restart').addEventListener('click', () => location.reload());
 
+  // The program's end unwinds the WebAssembly stack with Emscripten's ExitStatus; when it ends
+  // while resumed from a wait, that arrives here as an unhandled rejection, which is no error.
+  const isExit = e => e && e.name === 'ExitStatus';
+  window.addEventListener('unhandledrejection', e => { if (isExit(e.reason)) e.preventDefault(); });
+  window.addEventListener('error', e => { if (isExit(e.error)) e.preventDefault(); });
+
   window.Module = {
     canvas: canvas,
     preRun: [function () {

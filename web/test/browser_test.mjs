@@ -160,7 +160,11 @@ class Page {
   constructor(context, page, url) {
     this.context = context, this.page = page, this.url = url, this.log = pageLog = [];
     page.on('console', m => this.log.push(m.text()));
-    page.on('pageerror', e => this.log.push('page error: ' + e.message));
+    this.errors = [];
+    page.on('pageerror', e => {
+      this.log.push('page error: ' + e.message);
+      this.errors.push(e.message);
+    });
   }
 
   static async open(browser, base, query = '') {
@@ -214,7 +218,11 @@ class Page {
     return out;
   }
 
-  async close() { await this.context.close(); }
+  // Every page of the test ends without an error the page did not handle.
+  async close() {
+    if (this.errors.length) check(false, 'no errors in the page', this.errors.join('; '));
+    await this.context.close();
+  }
 }
 
 // --- Checks ------------------------------------------------------------------------------------

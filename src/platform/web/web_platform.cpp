@@ -193,6 +193,9 @@ LocalTime WebPlatform::Now() {
 
 void WebPlatform::ExitProgram(int code) {
     Present(false);
+    // The runtime ends here without unwinding, so the keys are let go of now: from here on
+    // they are the page's (its button to start again).
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
     web::PageEnded(code);
     emscripten_force_exit(code);
     __builtin_unreachable();
