@@ -128,8 +128,8 @@
     },
     orvaneEnded: code => {
       Module.orvaneExitCode = code;
+      // The files stay within reach: a picture saved before the end can still be downloaded.
       canvas.hidden = true;
-      document.getElementById('files').hidden = true;
       document.getElementById('ended').hidden = false;
       document.getElementById('restart').focus();
     },
