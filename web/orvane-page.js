@@ -150,6 +150,9 @@
       ended: () => Module.orvaneExitCode !== undefined,
       exitCode: () => Module.orvaneExitCode,
       calcDone: () => Module._orvane_calc_done(program()),
+      bells: () => Module._orvane_bells(program()),
+      // The sound's state: none before the first key, as browsers require.
+      audio: () => Module.orvaneAudio ? Module.orvaneAudio.state : 'none',
       iter: () => {
         const size = Module._orvane_iter_size(program());
         if (size < 0) return null;

@@ -76,7 +76,8 @@ function native(a, keys, extra = [], setup = () => {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-native-'));
   setup(dir);
   execFileSync(path.resolve(a.native),
-               ['--headless', '--keys', keys, '--screenshot', 'screen.png', '--iter', 'iter.bin', ...extra],
+               ['--headless', '--keys', keys, '--screenshot', 'screen.png', '--iter', 'iter.bin',
+                '--state', 'state.json', ...extra],
                {cwd: dir, env: {...process.env, XDG_DATA_HOME: dir, SHELL: '/nonexistent/shell'},
                 stdio: ['ignore', 'pipe', 'pipe']});
   return dir;
@@ -257,6 +258,13 @@ async function checkScreen(page, nativeDir, what) {
         `${Math.floor(first / 640)}, is ${shown[first]}, natively ${png.pixels[first]}`);
 }
 
+// The bells the page sounded, against the native --state's count.
+async function checkBells(page, nativeDir, what) {
+  const expected = JSON.parse(fs.readFileSync(path.join(nativeDir, 'state.json'), 'utf8')).bells;
+  const bells = await page.hook('bells');
+  check(bells === expected, what, `${bells} bells, natively ${expected}`);
+}
+
 async function checkIter(page, nativeDir, what) {
   const counts = await page.hook('iter');
   const expected = fs.readFileSync(path.join(nativeDir, 'iter.bin'));
@@ -283,6 +291,7 @@ const SCREENS = [
 async function screens(a, browser, base) {
   // The program's keys are kept from the browser (no scrolling, no find); the others are not.
   const keys = await Page.open(browser, base);
+  const audioBefore = await keys.hook('audio');
   await keys.page.evaluate(() => {
     window.seenKeys = [];
     window.addEventListener('keydown', e => seenKeys.push(e.key + ':' + e.defaultPrevented));
@@ -295,6 +304,9 @@ async function screens(a, browser, base) {
   await keys.page.keyboard.press('f');
   await keys.page.keyboard.up('Control');
   const seen = await keys.page.evaluate(() => seenKeys.join(' '));
+  const audioAfter = await keys.hook('audio');
+  check(audioBefore === 'none' && audioAfter !== 'none',
+        'bell: the sound is set up at the first key, not before', `${audioBefore}, then ${audioAfter}`);
   check(seen === 'ArrowDown:true PageDown:true F3:true Tab:true  :true x:true F12:false ' +
                  'Shift:false Control:false f:false',
         'keys: the program\'s keys are kept from the browser, the others are not', seen);
@@ -334,7 +346,9 @@ async function counts(a, browser, base) {
   for (const c of ITER_CASES) {
     const page = await Page.open(browser, base);
     await page.type(c.keys);
-    await checkIter(page, native(a, c.keys), `counts: ${c.what}`);
+    const dir = native(a, c.keys);
+    await checkIter(page, dir, `counts: ${c.what}`);
+    await checkBells(page, dir, `bell: as often as natively, ${c.what}`);
     await page.close();
   }
   // While a long picture is calculated the page answers, and the canvas shows it growing.

@@ -25,6 +25,9 @@ EMSCRIPTEN_KEEPALIVE int orvane_iter_size(const Program* p) {
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* orvane_screen_pixels(Program* p) {
     return p->screen().pixels();
 }
+EMSCRIPTEN_KEEPALIVE int orvane_bells(const Program* p) {
+    return static_cast<int>(p->platform.bells());
+}
 EMSCRIPTEN_KEEPALIVE int orvane_calc_done(const Program* p) {
     return p->calc.calc_done;
 }
