@@ -9,7 +9,7 @@ CTEST_FLAGS ?= --output-on-failure -j $(JOBS)
 # Further arguments for every configure of the program's build folders.
 CMAKE_ARGS ?=
 
-.PHONY: run test tsan bench fuzz fuzz-smoke build build-tests build-asan build-fuzz deps deps-test clean
+.PHONY: run test tsan bench fuzz fuzz-smoke build build-tests build-asan build-fuzz deps deps-test clean web web-run web-test deps-web
 
 deps:
 	./scripts/install-deps
@@ -58,6 +58,7 @@ test: deps-test
 	cd $(BUILD) && ctest $(CTEST_FLAGS)
 	cd $(ASAN) && ctest $(CTEST_FLAGS)
 	$(MAKE) tsan
+	$(MAKE) web-test
 
 # The engines' worker threads under ThreadSanitizer: the engine tests, in process and end to end.
 tsan: deps-test $(TSAN)/build.ninja
@@ -69,6 +70,8 @@ bench: deps-test
 	cmake --build $(BUILD) --target benchmarks -j $(JOBS)
 	@uptime
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b; done
+	$(MAKE) web
+	node --no-experimental-fetch web/test/browser_bench.mjs --page $(WEB)
 
 # Fuzzes the image-file reader for FUZZ_TIME seconds, keeping what it finds in build/fuzz/corpus.
 fuzz: deps-test
@@ -88,3 +91,30 @@ fuzz-smoke:
 
 clean:
 	rm -rf build
+
+# The browser edition (web/CMakeLists.txt, built with Emscripten): static files in build/web.
+# emcc needs Debian's Node modules, which this machine's Node does not search by itself. The
+# native program is built first: it makes the font data, and the browser tests compare with it.
+WEB := build/web
+WEB_CMAKE := build/web-cmake
+WEB_PORT ?= 8640
+WEB_ENV := NODE_PATH=/usr/share/nodejs$${NODE_PATH:+:$$NODE_PATH}
+
+$(WEB_CMAKE)/build.ninja:
+	$(WEB_ENV) emcmake cmake -S web -B $(WEB_CMAKE) -G Ninja -DCMAKE_BUILD_TYPE=Release
+
+web: deps-web
+	$(MAKE) build
+	$(MAKE) $(WEB_CMAKE)/build.ninja
+	$(WEB_ENV) cmake --build $(WEB_CMAKE) -j $(JOBS)
+
+web-run: web
+	@echo "Orvane in the browser: http://127.0.0.1:$(WEB_PORT)/  (Ctrl+C stops the server)"
+	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB)
+
+# The browser tests: the page in headless Chromium against the native program.
+web-test: web
+	cd $(WEB_CMAKE) && ctest $(CTEST_FLAGS)
+
+deps-web:
+	./scripts/install-deps --web

@@ -119,8 +119,8 @@ void StraightCounts(const EngineChoice& e, Program& p, std::uint8_t* counts) {
     }
 }
 
-// threads: 0 for the baseline, else the production loops' thread count.
-void BM_Kernel(benchmark::State& state, EngineChoice e, Window w, int threads) {
+// threads: 0 for the baseline, else the production loops' thread count, in `width`.
+void BM_Kernel(benchmark::State& state, EngineChoice e, Window w, int threads, VectorWidth width) {
     Setup s(e, w, 1);  // its own accelerator below does the work
     if (!s.ok) {
         state.SkipWithError("no buffers");
@@ -142,7 +142,7 @@ void BM_Kernel(benchmark::State& state, EngineChoice e, Window w, int threads) {
     };
     counts.resize(expected.size());
     if (threads != 0) {
-        acc = std::make_unique<CalcAccelerator>(threads, BestWidth());
+        acc = std::make_unique<CalcAccelerator>(threads, width);
         state.SetLabel(WidthName(acc->width()));
     }
     picture();
@@ -186,6 +186,9 @@ void BM_Engine(benchmark::State& state, EngineChoice e, Window w, int threads) {
         benchmark::Counter(iterations, benchmark::Counter::kIsIterationInvariantRate);
     if (p.accelerator) state.SetLabel(WidthName(p.accelerator->width()));
 }
+
+// The variant of the SSE2 loops on one thread.
+constexpr const char* kSse2OneThread = "1 thread sse2";
 
 // Each benchmark runs this many times; the table takes the fastest.
 constexpr int kRepetitions = 3;
@@ -295,6 +298,13 @@ void PrintTable(const std::map<std::string, Result>& results) {
                     .c_str());
     PrintRatios(results, "Engine",
                 "Whole calculation with store, draw and poll per sample on the main thread:");
+    std::printf("\nThe SSE2 loops on one thread (the browser edition's loops, natively), counts only:\n");
+    for (const Case& c : kCases) {
+        const std::string name = "Kernel/" + Name(c, kSse2OneThread);
+        if (!results.count(name)) continue;
+        std::printf("%-3s %-16s %8.2f ms  %7.3f Git/s\n", c.w.name, c.e.name,
+                    results.at(name).seconds * 1e3, results.at(name).iterations_per_s / 1e9);
+    }
     std::printf(
         "\nEnd to end: orvane --headless --picture ..., start to exit, best of 7, "
         "against the engine time on %d threads:\n",
@@ -326,18 +336,21 @@ int main(int argc, char** argv) {
     const int all = AllThreads();
     const std::string all_name = std::to_string(all) + " threads";
     for (const Case& c : kCases) {
+        auto settings = [](benchmark::internal::Benchmark* b) {
+            b->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.2)->Repetitions(kRepetitions);
+        };
         for (auto [variant, threads] :
              {std::pair<std::string, int>{"baseline", 0}, {"1 thread", 1}, {all_name, all}}) {
-            using Function = void (*)(benchmark::State&, EngineChoice, Window, int);
-            for (auto [what, function] : {std::pair<std::string, Function>{"Kernel/", BM_Kernel},
-                                          std::pair<std::string, Function>{"Engine/", BM_Engine}}) {
-                benchmark::RegisterBenchmark((what + Name(c, variant.c_str())).c_str(), function,
-                                             c.e, c.w, threads)
-                    ->Unit(benchmark::kMillisecond)
-                    ->UseRealTime()
-                    ->MinTime(0.2)
-                    ->Repetitions(kRepetitions);
-            }
+            settings(benchmark::RegisterBenchmark(("Kernel/" + Name(c, variant.c_str())).c_str(),
+                                                  BM_Kernel, c.e, c.w, threads, orvane::BestWidth()));
+            settings(benchmark::RegisterBenchmark(("Engine/" + Name(c, variant.c_str())).c_str(),
+                                                  BM_Engine, c.e, c.w, threads));
+        }
+        // The SSE2 loops on one thread, which the browser edition runs as WebAssembly SIMD: the
+        // native figure its pictures are measured against.
+        if (c.w.name == kW1.name || c.w.name == kW2.name) {
+            settings(benchmark::RegisterBenchmark(("Kernel/" + Name(c, kSse2OneThread)).c_str(),
+                                                  BM_Kernel, c.e, c.w, 1, orvane::VectorWidth::Sse2));
         }
     }
     benchmark::Initialize(&argc, argv);

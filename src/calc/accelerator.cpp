@@ -32,7 +32,7 @@ inline void CpuRelax() {
 // is often woken beside another and then shares its processor for a whole time slice, longer
 // than a picture. Populating maps pages without changing what they hold, those of neighbours
 // included, so it may run while others use the memory.
-bool Populate(std::uint8_t* data, std::size_t bytes) {
+bool Populate([[maybe_unused]] std::uint8_t* data, [[maybe_unused]] std::size_t bytes) {
 #ifdef MADV_POPULATE_WRITE
     const long page = sysconf(_SC_PAGESIZE);
     if (page > 0) {

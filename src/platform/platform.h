@@ -149,8 +149,10 @@ public:
     virtual LocalTime Now();
 
     // --- Shared services ---------------------------------------------------------------------
-    // Ends the program with `code` (never returns).
-    [[noreturn]] void ExitProgram(int code);
+    // Ends the program with `code` (never returns): here by unwinding the stack to main(); a
+    // backend whose program cannot unwind (the browser's, built without exceptions) ends it its
+    // own way.
+    [[noreturn]] virtual void ExitProgram(int code);
     // The value of an environment variable, if set.
     virtual std::optional<std::string> GetEnv(const std::string& name);
 
@@ -182,8 +184,10 @@ public:
     // when it cannot. Counts as one open.
     std::unique_ptr<File> OpenRead(const std::string& path);
     bool Delete(const std::string& path);
-    // Replaces `to` by `from` in one step (both in the same directory).
-    bool Rename(const std::string& from, const std::string& to);
+    // Replaces `to` by `from` in one step (both in the same directory). A backend whose files
+    // live in memory before they reach lasting storage (the browser's) also makes them last here,
+    // and answers false when they could not.
+    virtual bool Rename(const std::string& from, const std::string& to);
     // Waits until the directory holding `path` has its entries on the disk (after a rename).
     bool SyncDirectoryOf(const std::string& path);
     // Takes an exclusive advisory lock (flock) on the lock file `lock_path` (created, mode 0600,

@@ -1,0 +1,146 @@
+// The EM_JS side of the page. State the page keeps between calls (the canvas context, the audio
+// context, the pending wake-up) lives on the Module object, not in the program.
+#include "platform/web/web_page.h"
+
+#include <emscripten.h>
+
+#include <string>
+
+namespace orvane::web {
+
+namespace {
+
+// The JavaScript bodies are not C++: the formatter keeps out of them.
+// clang-format off
+EM_JS(void, JsPutCanvas, (const std::uint32_t* rgba, int first, int rows), {
+    const canvas = Module['canvas'];
+    if (!canvas) return;
+    if (!Module.orvaneContext) Module.orvaneContext = canvas.getContext('2d', {alpha: false});
+    const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba + first * 640 * 4, rows * 640 * 4);
+    Module.orvaneContext.putImageData(new ImageData(pixels, 640, rows), 0, first);
+});
+
+// A message to the page's own port comes back as the next task, without the clamping that
+// nested timers get, so that a calculation loses no time to its yields.
+EM_ASYNC_JS(void, JsYield, (), {
+    if (!Module.orvaneChannel) {
+        Module.orvaneChannel = new MessageChannel();
+        Module.orvaneChannel.port1.onmessage = () => {
+            const resume = Module.orvaneYielded;
+            Module.orvaneYielded = null;
+            if (resume) resume();
+        };
+    }
+    await new Promise(resolve => {
+        Module.orvaneYielded = resolve;
+        Module.orvaneChannel.port2.postMessage(0);
+    });
+});
+
+EM_ASYNC_JS(void, JsWaitForWake, (), {
+    if (Module.orvaneFirstWait === undefined) Module.orvaneFirstWait = performance.now();
+    await new Promise(resolve => { Module.orvaneWake = resolve; });
+});
+
+EM_JS(void, JsWake, (), {
+    const wake = Module.orvaneWake;
+    Module.orvaneWake = null;
+    if (wake) wake();
+});
+
+EM_JS(double, JsNow, (), { return performance.now(); });
+
+EM_JS(void, JsUnlockAudio, (), {
+    if (Module.orvaneAudio) {
+        if (Module.orvaneAudio.state === 'suspended') Module.orvaneAudio.resume();
+        return;
+    }
+    const AudioContext = window.AudioContext || window.webkitAudioContext;
+    if (AudioContext) Module.orvaneAudio = new AudioContext();
+});
+
+// The window's beep: 880 Hz for 120 ms, with short ramps so that it does not click.
+EM_JS(void, JsBeep, (), {
+    const audio = Module.orvaneAudio;
+    if (!audio || audio.state !== 'running') return;
+    const t = audio.currentTime;
+    const tone = audio.createOscillator();
+    const gain = audio.createGain();
+    tone.type = 'square';
+    tone.frequency.value = 880;
+    gain.gain.setValueAtTime(0, t);
+    gain.gain.linearRampToValueAtTime(0.12, t + 0.005);
+    gain.gain.setValueAtTime(0.12, t + 0.115);
+    gain.gain.linearRampToValueAtTime(0, t + 0.12);
+    tone.connect(gain).connect(audio.destination);
+    tone.start(t);
+    tone.stop(t + 0.13);
+});
+
+EM_JS(void, JsAppendConsole, (const char* text, int size), {
+    const s = UTF8ToString(text, size);
+    if (Module.orvaneConsole) Module.orvaneConsole(s);
+});
+
+EM_ASYNC_JS(int, JsPersistDrives, (), {
+    return await new Promise(resolve => {
+        // The tests' stand-in for a browser that refuses to store (quota, private mode).
+        if (Module.orvaneStorageRefuses) return resolve(0);
+        FS.syncfs(false, error => {
+            if (error) console.error('Orvane: the browser storage refused the files:', error);
+            if (Module.orvanePersisted) Module.orvanePersisted();
+            resolve(error ? 0 : 1);
+        });
+    });
+});
+
+EM_JS(void, JsPageEnded, (int code), {
+    if (Module.orvaneEnded) Module.orvaneEnded(code);
+});
+
+EM_JS(int, JsFixedClock, (char* out, int size), {
+    const clock = Module.orvaneFixedClock;
+    if (!clock) return 0;
+    stringToUTF8(clock, out, size);
+    return 1;
+});
+
+// clang-format on
+
+}  // namespace
+
+void PutCanvas(const std::uint32_t* rgba, int first, int rows) {
+    JsPutCanvas(rgba, first, rows);
+}
+void YieldToBrowser() {
+    JsYield();
+}
+void WaitForWake() {
+    JsWaitForWake();
+}
+void WakeProgram() {
+    JsWake();
+}
+double NowMs() {
+    return JsNow();
+}
+void UnlockAudio() {
+    JsUnlockAudio();
+}
+void Beep() {
+    JsBeep();
+}
+void AppendConsole(std::string_view text) {
+    JsAppendConsole(text.data(), static_cast<int>(text.size()));
+}
+bool PersistDrives() {
+    return JsPersistDrives() != 0;
+}
+void PageEnded(int code) {
+    JsPageEnded(code);
+}
+bool FixedClock(char* out, int size) {
+    return JsFixedClock(out, size) != 0;
+}
+
+}  // namespace orvane::web

@@ -1,0 +1,34 @@
+// The page around the program, as the web backend reaches it: small JavaScript functions
+// (EM_JS) for the canvas, the sound, the console lines beside the canvas, the browser's storage
+// and the page's hooks. Each is one short step; the page's own script (web/orvane-page.js) holds
+// everything that does not need the program.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace orvane::web {
+
+// Draws rows first .. first + rows - 1 of 640 x 480 RGBA pixels into the canvas.
+void PutCanvas(const std::uint32_t* rgba, int first, int rows);
+// Lets the browser run its own work (events, painting) and comes back soon after.
+void YieldToBrowser();
+// Sleeps until WakeProgram is called (by a key).
+void WaitForWake();
+void WakeProgram();
+// Milliseconds from an arbitrary start, as the browser's performance clock gives them.
+double NowMs();
+// Makes the sound possible: browsers allow it only from inside a user's key or click.
+void UnlockAudio();
+// A short beep, when sound is possible.
+void Beep();
+// Appends text to the console beside the canvas (and the browser's console).
+void AppendConsole(std::string_view text);
+// Makes what was written to the drives last in the browser's storage: true when it did.
+bool PersistDrives();
+// Tells the page that the program ended with `code`.
+void PageEnded(int code);
+// The fixed clock the page's test hook asked for, "YYYY-MM-DD HH:MM:SS" in `out`, or false.
+bool FixedClock(char* out, int size);
+
+}  // namespace orvane::web

@@ -1,0 +1,208 @@
+// The browser backend's services: canvas, keyboard, console, bell, storage, shell and clock.
+#include "platform/web/web_platform.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <vector>
+
+#include "platform/palette.h"
+#include "platform/web/web_keys.h"
+#include "platform/web/web_page.h"
+
+namespace orvane {
+
+namespace {
+// KeyPending looks at the clock (a call into the browser) only about this often; the polls
+// granted between two looks follow the rate of the polls.
+constexpr double kClockCheckMs = 0.25;
+constexpr long kMaxPollsPerCheck = 1 << 16;
+// A calculation gives the browser its turn (and shows its progress) about once per frame.
+constexpr double kFrameMs = 1000.0 / 60.0;
+constexpr int kCursorTopRow = Screen::kCellHeight - 2;  // the cursor's underline: two pixel rows
+}  // namespace
+
+struct WebPlatform::State {
+    std::deque<int> keys;  // codes of the keys typed, not yet read
+    long polls_per_check = 32;
+    double last_check = 0;
+    double next_yield = 0;
+    std::uint64_t presented_generation = 0;
+    bool presented = false;
+    std::array<std::uint32_t, 16> rgba{};  // the palette as the canvas's bytes R, G, B, A
+    std::vector<std::uint32_t> frame = std::vector<std::uint32_t>(Screen::kWidth * Screen::kHeight);
+    // The colour indices the canvas shows (the screen with the cursor drawn in), so that a
+    // present converts and draws only the band of rows that changed: during a calculation
+    // that is a few rows.
+    std::vector<std::uint8_t> shown = std::vector<std::uint8_t>(Screen::kWidth * Screen::kHeight);
+};
+
+namespace {
+
+EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* event, void* user_data) {
+    auto& s = *static_cast<WebPlatform::State*>(user_data);
+    web::UnlockAudio();  // a key is the first moment the browser allows sound
+    const BrowserKey key{event->key, event->location == DOM_KEY_LOCATION_NUMPAD,
+                         event->ctrlKey != 0, event->altKey != 0, event->metaKey != 0};
+    const std::vector<int> codes = TranslateBrowserKey(key);
+    if (codes.empty()) return EM_FALSE;  // the browser's key: it does what it does with it
+    s.keys.insert(s.keys.end(), codes.begin(), codes.end());
+    web::WakeProgram();
+    return EM_TRUE;  // the program's key: no scrolling, no find, no focus change
+}
+
+}  // namespace
+
+WebPlatform::WebPlatform() : state_(std::make_unique<State>()) {
+    // Emscripten's C library starts with a file-creation mask of 0777, which would give the
+    // files the program creates no permissions at all, and the browser's file system enforces
+    // them: a saved picture could not be read back. The usual mask of a user's session instead.
+    ::umask(022);
+    for (std::size_t i = 0; i < state_->rgba.size(); ++i) {
+        const std::uint32_t rgb = kVgaPalette[i];
+        state_->rgba[i] = 0xFF000000u | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
+    }
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, state_.get(), EM_FALSE,
+                                    OnKeyDown);
+}
+
+WebPlatform::~WebPlatform() {
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
+}
+
+bool WebPlatform::SetVideoMode(VideoMode mode) {
+    State& s = *state_;
+    s.keys.clear();  // keys typed for the other mode are not for the program
+    if (mode == VideoMode::Graphics640x480x16) Present(true);
+    return true;
+}
+
+void WebPlatform::Present(bool force) {
+    State& s = *state_;
+    const Screen& screen = this->screen();
+    if (!force && s.presented && screen.generation() == s.presented_generation) return;
+    const bool cursor = screen.cursor_visible();
+    const int cursor_y0 = (screen.cursor_row() - 1) * Screen::kCellHeight + kCursorTopRow;
+    const int cursor_y1 = screen.cursor_row() * Screen::kCellHeight - 1;
+    const int cursor_x0 = (screen.cursor_col() - 1) * Screen::kCellWidth;
+    const auto cursor_colour = static_cast<std::uint8_t>(std::min(screen.text_color(), 15));
+    int first = Screen::kHeight, last = -1;
+    for (int y = 0; y < Screen::kHeight; ++y) {
+        std::uint8_t row[Screen::kWidth];
+        std::memcpy(row, screen.pixels() + y * Screen::kWidth, Screen::kWidth);
+        if (cursor && y >= cursor_y0 && y <= cursor_y1) {
+            std::fill_n(row + cursor_x0, Screen::kCellWidth, cursor_colour);
+        }
+        std::uint8_t* shown = s.shown.data() + y * Screen::kWidth;
+        if (s.presented && !force && std::memcmp(row, shown, Screen::kWidth) == 0) continue;
+        std::memcpy(shown, row, Screen::kWidth);
+        std::uint32_t* out = s.frame.data() + y * Screen::kWidth;
+        for (int x = 0; x < Screen::kWidth; ++x) out[x] = s.rgba[row[x] & 15];
+        first = std::min(first, y);
+        last = y;
+    }
+    if (last >= first) web::PutCanvas(s.frame.data(), first, last - first + 1);
+    s.presented_generation = screen.generation();
+    s.presented = true;
+}
+
+bool WebPlatform::PollKey() {
+    State& s = *state_;
+    if (!s.keys.empty()) return true;
+    const double now = web::NowMs();
+    const double since = now - s.last_check;
+    if (since < kClockCheckMs / 2) {
+        s.polls_per_check = std::min(2 * s.polls_per_check, kMaxPollsPerCheck);
+    } else if (since > 2 * kClockCheckMs) {
+        s.polls_per_check = std::max(s.polls_per_check / 2, 1L);
+    }
+    s.last_check = now;
+    // Keys arrive only while the browser has its turn; until the next look at the clock every
+    // poll answers false.
+    GrantQuietPolls(s.polls_per_check - 1);
+    if (now < s.next_yield) return false;
+    Present(false);
+    web::YieldToBrowser();
+    s.last_check = web::NowMs();
+    s.next_yield = s.last_check + kFrameMs;
+    if (s.keys.empty()) return false;
+    GrantQuietPolls(0);
+    return true;
+}
+
+int WebPlatform::TakeKey() {
+    State& s = *state_;
+    while (s.keys.empty()) {
+        Present(false);
+        web::WaitForWake();
+    }
+    const int code = s.keys.front();
+    s.keys.pop_front();
+    // What the key starts is shown once it has run a frame, so that a short calculation costs
+    // no yield at all.
+    s.last_check = web::NowMs();
+    s.next_yield = s.last_check + kFrameMs;
+    return code;
+}
+
+void WebPlatform::ConsoleWrite(std::string_view text) {
+    web::AppendConsole(text);
+}
+
+void WebPlatform::ErrorWrite(std::string_view text) {
+    web::AppendConsole(text);
+}
+
+void WebPlatform::Bell() {
+    CountBell();
+    web::Beep();
+}
+
+void WebPlatform::ConsoleWaitKey() {
+    // The console's key is any key typed in the page.
+    State& s = *state_;
+    while (s.keys.empty()) {
+        Present(false);
+        web::WaitForWake();
+    }
+    s.keys.clear();
+    web::AppendConsole("\n");
+}
+
+int WebPlatform::RunShell(std::string& error) {
+    error = "no command shell in a web browser";
+    return -1;
+}
+
+LocalTime WebPlatform::Now() {
+    char fixed[32];
+    LocalTime t{};
+    if (web::FixedClock(fixed, sizeof fixed) &&
+        std::sscanf(fixed, "%4d-%2d-%2d %2d:%2d:%2d", &t.year, &t.month, &t.day, &t.hour, &t.minute,
+                    &t.second) == 6) {
+        return t;
+    }
+    return Platform::Now();
+}
+
+void WebPlatform::ExitProgram(int code) {
+    Present(false);
+    // The runtime ends here without unwinding, so the keys are let go of now: from here on
+    // they are the page's (its button to start again).
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
+    web::PageEnded(code);
+    emscripten_force_exit(code);
+    __builtin_unreachable();
+}
+
+bool WebPlatform::Rename(const std::string& from, const std::string& to) {
+    return Platform::Rename(from, to) && web::PersistDrives();
+}
+
+}  // namespace orvane

@@ -1,0 +1,46 @@
+// The browser backend: the program in a web page. The screen is shown in a 640 x 480 canvas,
+// keys come from the page's keyboard events, the console is a few lines beside the canvas, the
+// bell a short Web Audio beep, and the drives live in the browser's storage (IDBFS): a file
+// renamed into place, which is how the program finishes every file it writes, is made lasting
+// before the program hears that it was written. There is no command shell.
+//
+// The program runs on the browser's main thread and gives it back while it waits: ReadKey sleeps
+// until a key event wakes it, and KeyPending, called after every sample of a calculation, looks
+// at the clock only every so many calls (GrantQuietPolls) and yields to the browser, after
+// showing the screen, at most once per display frame. Keys typed meanwhile are queued by the
+// event handler and are seen at the next yield, so a key stops a calculation after the sample in
+// which it was seen, as everywhere.
+#pragma once
+
+#include <memory>
+
+#include "platform/platform.h"
+
+namespace orvane {
+
+class WebPlatform final : public Platform {
+  public:
+    WebPlatform();
+    ~WebPlatform() override;
+
+    bool SetVideoMode(VideoMode mode) override;
+    void ConsoleWrite(std::string_view text) override;
+    void ErrorWrite(std::string_view text) override;
+    void Bell() override;
+    void ConsoleWaitKey() override;
+    int RunShell(std::string& error) override;
+    LocalTime Now() override;
+    [[noreturn]] void ExitProgram(int code) override;
+    bool Rename(const std::string& from, const std::string& to) override;
+
+    struct State;  // everything the backend holds; defined with the code
+
+  private:
+    bool PollKey() override;
+    int TakeKey() override;
+    void Present(bool force);
+
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace orvane

@@ -1,0 +1,83 @@
+// The browser edition's key table, which is plain C++ and is tested here, natively: every key
+// the window knows gives the same PC codes from the browser's key names, keypad and modifiers
+// included, and the keys the program has no use for are left to the browser.
+#include "platform/web/web_keys.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/sdl/sdl_keys.h"
+
+namespace orvane::test {
+namespace {
+
+TEST(WebKeys, NamedKeysGiveTheWindowsCodes) {
+    struct Case {
+        BrowserKey browser;
+        SDL_Keycode sdl;
+    };
+    const Case cases[] = {
+        {{"Enter"}, SDLK_RETURN},
+        {{"Enter", true}, SDLK_KP_ENTER},
+        {{"Backspace"}, SDLK_BACKSPACE},
+        {{"Escape"}, SDLK_ESCAPE},
+        {{"Tab"}, SDLK_TAB},
+        {{"ArrowUp"}, SDLK_UP},
+        {{"ArrowDown"}, SDLK_DOWN},
+        {{"ArrowLeft"}, SDLK_LEFT},
+        {{"ArrowRight"}, SDLK_RIGHT},
+        {{"Home"}, SDLK_HOME},
+        {{"End"}, SDLK_END},
+        {{"PageUp"}, SDLK_PAGEUP},
+        {{"PageDown"}, SDLK_PAGEDOWN},
+        {{"Insert"}, SDLK_INSERT},
+        {{"Delete"}, SDLK_DELETE},
+        {{"F1"}, SDLK_F1},
+        {{"F3"}, SDLK_F3},
+        {{"F10"}, SDLK_F10},
+        // The keypad with Num Lock off: the browser names its keys like the cursor block's.
+        {{"ArrowUp", true}, SDLK_KP_8},
+        {{"PageDown", true}, SDLK_KP_3},
+        {{"Delete", true}, SDLK_KP_PERIOD},
+        {{"Insert", true}, SDLK_KP_0},
+        // Modifiers do not change a named key, in the window either.
+        {{"ArrowLeft", false, true}, SDLK_LEFT},
+        {{"F2", false, false, true}, SDLK_F2},
+    };
+    for (const Case& c : cases) {
+        const std::vector<int> window = TranslateKeyDown(c.sdl, KMOD_NONE);
+        EXPECT_FALSE(window.empty()) << c.browser.key;
+        EXPECT_EQ(TranslateBrowserKey(c.browser), window)
+            << c.browser.key << (c.browser.numpad ? " on the keypad" : "");
+    }
+}
+
+TEST(WebKeys, CharactersAsTypedAndTheBrowsersKeysLeftAlone) {
+    struct Case {
+        BrowserKey browser;
+        std::vector<int> codes;
+    };
+    const Case cases[] = {
+        {{"a"}, {'a'}},
+        {{"A"}, {'A'}},  // Shift is in the character
+        {{":"}, {':'}},
+        {{"\\"}, {'\\'}},
+        {{" "}, {' '}},
+        {{"8", true}, {'8'}},                    // the keypad with Num Lock on types digits
+        {{"\u00e9"}, {130}},                     // é, in code page 437
+        {{"\u20ac"}, {}},                        // no code page 437 code
+        {{"@", false, true, true}, {'@'}},       // AltGr (Ctrl and Alt) types
+        {{"f", false, true}, {}},                // Ctrl+F: the browser's find
+        {{"r", false, false, false, true}, {}},  // the system key's shortcuts
+        {{"d", false, false, true}, {}},         // Alt+D: the address bar
+        {{"F11"}, {}},                           // full screen
+        {{"F12"}, {}},
+        {{"Shift"}, {}},
+        {{"Clear", true}, {}},  // the keypad's centre with Num Lock off types nothing
+        {{"Unidentified"}, {}},
+        {{""}, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TranslateBrowserKey(c.browser), c.codes) << c.browser.key;
+}
+
+}  // namespace
+}  // namespace orvane::test
