@@ -7,7 +7,7 @@ FUZZ := build/fuzz
 FUZZ_TIME ?= 300
 CTEST_FLAGS ?= --output-on-failure -j $(JOBS)
 
-.PHONY: run test tsan bench fuzz fuzz-smoke build build-asan build-fuzz deps deps-test clean
+.PHONY: run test tsan bench fuzz fuzz-smoke build build-asan build-fuzz deps deps-test deb clean
 
 deps:
 	./scripts/install-deps
@@ -74,6 +74,12 @@ fuzz-smoke:
 	./$(FUZZ)/image_file_fuzz -runs=20000 -max_total_time=45 -seed=1 -max_len=4096 \
 		-artifact_prefix=$(FUZZ)/ $(FUZZ)/smoke > $(FUZZ)/smoke.log 2>&1 || (tail -n 40 $(FUZZ)/smoke.log; exit 1)
 	@tail -n 1 $(FUZZ)/smoke.log
+
+# The Debian package (CPack), left here as orvane_VERSION_ARCH.deb for `apt install ./orvane_*.deb`.
+deb: deps
+	$(MAKE) build
+	cd $(BUILD) && cpack -G DEB -B $(CURDIR)/build/deb
+	cp build/deb/orvane_*.deb .
 
 clean:
 	rm -rf build
