@@ -6,6 +6,11 @@
 // times a second and never for more than a small share of the time, presents the screen when it
 // changed. ReadKey presents and then sleeps in SDL until an event comes. Closing the window ends
 // the program with code 0 at the next ReadKey (a running calculation stops first).
+//
+// The window's own keys (sdl_hotkeys.h) act here and never reach the program: fullscreen on
+// and off, and a screenshot into the pictures directory, which the window's title reports for
+// two seconds. The window's size and fullscreen state are kept in window.conf whenever the
+// window closes, and the first window opens as they were.
 #pragma once
 
 #include <memory>
@@ -35,6 +40,8 @@ class SdlPlatform final : public Platform {
     bool PollKey() override;
     int TakeKey() override;
     void PresentIfChanged(bool rate_limited);
+    // Writes window.conf, when a window was open; a failure is reported on standard error.
+    void KeepWindowConf();
 
     std::unique_ptr<State> state_;
 };
