@@ -11,12 +11,14 @@ set(ORVANE_PACKAGE_MAINTAINER "Orvane developers <orvane@example.org>"
 # The copyright file: the program's part and the font's licence text in full.
 file(READ "${PROJECT_SOURCE_DIR}/packaging/font-licence.txt" ORVANE_FONT_LICENCE)
 configure_file(packaging/copyright.in "${CMAKE_BINARY_DIR}/packaging/copyright" @ONLY)
+# The man page carries the version of project().
+configure_file(packaging/orvane.6.in "${CMAKE_BINARY_DIR}/packaging/orvane.6" @ONLY)
 
 install(TARGETS orvane RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 install(TARGETS orvane-window LIBRARY DESTINATION "${ORVANE_MODULE_INSTALL_DIR}")
 install(FILES packaging/orvane.desktop DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
 install(FILES packaging/orvane.metainfo.xml DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
-install(FILES packaging/orvane.6 DESTINATION "${CMAKE_INSTALL_MANDIR}/man6")
+install(FILES "${CMAKE_BINARY_DIR}/packaging/orvane.6" DESTINATION "${CMAKE_INSTALL_MANDIR}/man6")
 foreach(size ${ORVANE_ICON_SIZES})
     install(FILES "${CMAKE_BINARY_DIR}/icons/${size}/orvane.png"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps")
