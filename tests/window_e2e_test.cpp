@@ -74,7 +74,7 @@ class WindowRun {
                                                 const std::vector<std::string>& extra) {
         std::vector<std::string> env = {
             "DISPLAY=" + display, "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy",
-            "HOME=" + dir.path(), "XDG_DATA_HOME=" + dir.path() + "/data",
+            "HOME=" + dir.path(), "XDG_DATA_HOME=" + dir.path() + "/data", "XDG_CONFIG_HOME",
             // LeakSanitizer reports leaks inside the X and GL libraries.
             "ASAN_OPTIONS=detect_leaks=0"};
         env.insert(env.end(), extra.begin(), extra.end());
@@ -129,25 +129,6 @@ class WindowRun {
     unsigned long window_ = 0;
     std::optional<XConnection> x_;
 };
-
-// What the headless run shows, in colours, with the text cursor drawn in as the window draws it
-// (an underline, the cell's two lowest pixel rows, in the text colour).
-std::vector<std::uint32_t> HeadlessPicture(const HeadlessResult& r) {
-    std::vector<std::uint32_t> rgb(r.screen.size());
-    for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = kVgaPalette[r.screen[i] & 15];
-    State state = r.state;
-    if (state["cursor_visible"] != 0) {
-        const int row = static_cast<int>(state["cursor_row"]);
-        const int col = static_cast<int>(state["cursor_col"]);
-        const std::uint32_t colour =
-            kVgaPalette[std::min(static_cast<int>(state["cursor_colour"]), 15)];
-        for (int y = row * 16 - 2; y < row * 16; ++y) {
-            for (int x = (col - 1) * 8; x < col * 8; ++x)
-                rgb[static_cast<std::size_t>(y) * 640 + x] = colour;
-        }
-    }
-    return rgb;
-}
 
 class WindowMatchesHeadless : public ::testing::TestWithParam<WindowCase> {};
 
