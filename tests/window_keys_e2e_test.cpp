@@ -53,12 +53,18 @@ class WindowRun {
                    "XDG_DATA_HOME=" + home.path() + "/data", "ASAN_OPTIONS=detect_leaks=0"},
                   home / "out.txt", home / "err.txt", home.path()) {}
 
+    // A window that opens fullscreen may be unmapped and mapped again by the window manager
+    // while it takes the new state: finding and focusing it is tried again then.
     ::testing::AssertionResult Start() {
-        window_ = FindWindow(display_, "Orvane");
-        if (window_ == 0) return ::testing::AssertionFailure() << "no window; " << Errors();
-        if (Xdotool(display_, {"windowfocus", "--sync", std::to_string(window_)}).exit_code != 0) {
-            return ::testing::AssertionFailure() << "cannot focus the window";
+        bool focused = false;
+        for (int attempt = 0; attempt < 5 && !focused; ++attempt) {
+            if (attempt > 0) std::this_thread::sleep_for(300ms);
+            window_ = FindWindow(display_, "Orvane");
+            if (window_ == 0) return ::testing::AssertionFailure() << "no window; " << Errors();
+            focused =
+                Xdotool(display_, {"windowfocus", "--sync", std::to_string(window_)}).exit_code == 0;
         }
+        if (!focused) return ::testing::AssertionFailure() << "cannot focus the window";
         x_.emplace(display_);
         auto [capture, settled] = x_->WaitSettled(window_, 60s);
         if (settled) return ::testing::AssertionSuccess();
