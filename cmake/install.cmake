@@ -8,8 +8,22 @@ set(ORVANE_LICENCE "not yet chosen by the project; until it names one, all right
 set(ORVANE_PACKAGE_MAINTAINER "Orvane developers <orvane@example.org>"
     CACHE STRING "The Debian package's Maintainer field")
 
-# The copyright file: the program's part and the font's licence text in full.
-file(READ "${PROJECT_SOURCE_DIR}/packaging/font-licence.txt" ORVANE_FONT_LICENCE)
+# The font's licence comes with the font the build converts (cmake/font.cmake): Debian's
+# copyright file of xfonts-terminus-dos, with the SIL Open Font License in full.
+set(ORVANE_FONT_LICENCE_FILE "/usr/share/doc/xfonts-terminus-dos/copyright"
+    CACHE FILEPATH "The copyright and licence text of the font in ORVANE_FONT_FILE")
+if(NOT EXISTS "${ORVANE_FONT_LICENCE_FILE}")
+    message(FATAL_ERROR "The font's licence text is missing: ${ORVANE_FONT_LICENCE_FILE}\n"
+        "Install the Debian package xfonts-terminus-dos, or point ORVANE_FONT_LICENCE_FILE at "
+        "the licence of the font in ORVANE_FONT_FILE.")
+endif()
+file(READ "${ORVANE_FONT_LICENCE_FILE}" ORVANE_FONT_LICENCE)
+file(WRITE "${CMAKE_BINARY_DIR}/packaging/font-licence.txt"
+    "The console font built into Orvane: Terminus Font (8 x 16, code page 437), converted from\n"
+    "Debian's package xfonts-terminus-dos. Its copyright and licence:\n\n${ORVANE_FONT_LICENCE}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${ORVANE_FONT_LICENCE_FILE}")
+
+# The copyright file: the program's part and the font's copyright and licence in full.
 configure_file(packaging/copyright.in "${CMAKE_BINARY_DIR}/packaging/copyright" @ONLY)
 # The man page carries the version of project().
 configure_file(packaging/orvane.6.in "${CMAKE_BINARY_DIR}/packaging/orvane.6" @ONLY)
@@ -23,7 +37,7 @@ foreach(size ${ORVANE_ICON_SIZES})
     install(FILES "${CMAKE_BINARY_DIR}/icons/${size}/orvane.png"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps")
 endforeach()
-install(FILES README.md packaging/changelog packaging/font-licence.txt
+install(FILES README.md packaging/changelog "${CMAKE_BINARY_DIR}/packaging/font-licence.txt"
     "${CMAKE_BINARY_DIR}/packaging/copyright"
     DESTINATION "${CMAKE_INSTALL_DOCDIR}")
 
