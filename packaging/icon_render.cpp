@@ -25,7 +25,7 @@ using namespace orvane;
 
 // The whole set, a little off centre so that the bulb and the cardioid fill the square.
 constexpr float kUlcx = -2.2f, kUlcy = 1.4f, kSqsw = 2.8f;
-constexpr std::uint8_t kIter = 64;  // 64 mod 16: the inside is black
+constexpr std::uint8_t kIter = 64;   // 64 mod 16: the inside is black
 constexpr int kSamplesAcross = 512;  // the largest picture computed, samples per side
 
 // The counts of the icon's picture at `pixs` samples per side, row by row from the top.
@@ -33,7 +33,7 @@ std::vector<std::uint8_t> RenderCounts(int pixs, int& cmod) {
     HeadlessPlatform platform({});
     Program program(platform);
     Params& a = program.params;
-    a.SET = 0;  // Mandelbrot
+    a.SET = 0;   // Mandelbrot
     a.CALC = 1;  // floating point
     a.ULCX = kUlcx, a.ULCY = kUlcy, a.SQSW = kSqsw;
     a.LRCX = a.ULCX + a.SQSW, a.LRCY = a.ULCY - a.SQSW;
@@ -68,7 +68,8 @@ bool WritePng(const std::string& path, int size, const std::vector<std::uint8_t>
                  PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int y = 0; y < size; ++y) {
-        png_write_row(png, const_cast<png_bytep>(rgba.data() + static_cast<std::size_t>(y) * size * 4));
+        png_write_row(png,
+                      const_cast<png_bytep>(rgba.data() + static_cast<std::size_t>(y) * size * 4));
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);

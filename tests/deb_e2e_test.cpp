@@ -25,8 +25,8 @@ class DebPackage : public ::testing::Test {
         out_ = new TempDir;
         result_ = new ProcessResult(
             RunProcess(ORVANE_CPACK_COMMAND,
-                       {"-G", "DEB", "--config", std::string(ORVANE_BUILD_DIR) + "/CPackConfig.cmake",
-                        "-B", out_->path()},
+                       {"-G", "DEB", "--config",
+                        std::string(ORVANE_BUILD_DIR) + "/CPackConfig.cmake", "-B", out_->path()},
                        ORVANE_BUILD_DIR));
         for (const auto& entry : fs::directory_iterator(out_->path())) {
             if (entry.path().extension() == ".deb") deb_ = new std::string(entry.path());
@@ -61,8 +61,8 @@ TEST_F(DebPackage, NameAndControlDataWithComputedDependencies) {
     for (const char* library : {"libc6", "libstdc++6", "libpng16-16", "libsdl2-2.0-0"}) {
         EXPECT_NE(depends.find(library), std::string::npos) << library << " in '" << depends << "'";
     }
-    for (const char* field : {" Package: orvane", " Version: " ORVANE_VERSION, " Maintainer: ",
-                              " Description: ", " Section: "}) {
+    for (const char* field : {" Package: orvane", " Version: " ORVANE_VERSION,
+                              " Maintainer: ", " Description: ", " Section: "}) {
         EXPECT_NE(info.out.find(field), std::string::npos) << field;
     }
 }
@@ -74,7 +74,8 @@ TEST_F(DebPackage, LintianReportsNoErrorAndOnlyAcceptedWarnings) {
         if (line.rfind("E: ", 0) == 0) ADD_FAILURE() << line;
         if (line.rfind("W: ", 0) == 0) {
             bool accepted = false;
-            for (const char* tag : kAcceptedWarnings) accepted |= line.find(tag) != std::string::npos;
+            for (const char* tag : kAcceptedWarnings)
+                accepted |= line.find(tag) != std::string::npos;
             if (!accepted) ADD_FAILURE() << line;
         }
     }
@@ -85,9 +86,9 @@ TEST_F(DebPackage, UnpackedItRunsHeadlessAndNamesNoBuildPath) {
     TempDir root;
     ProcessResult x = RunProcess("/usr/bin/dpkg-deb", {"-x", *deb_, root.path()});
     ASSERT_EQ(x.exit_code, 0) << x.err;
-    for (const char* file : {"usr/bin/orvane", "usr/lib/orvane/orvane-window.so",
-                             "usr/share/man/man6/orvane.6.gz", "usr/share/doc/orvane/copyright",
-                             "usr/share/doc/orvane/changelog.gz"}) {
+    for (const char* file :
+         {"usr/bin/orvane", "usr/lib/orvane/orvane-window.so", "usr/share/man/man6/orvane.6.gz",
+          "usr/share/doc/orvane/copyright", "usr/share/doc/orvane/changelog.gz"}) {
         EXPECT_TRUE(fs::is_regular_file(root / file)) << file;
     }
     // Sanitizers and assertions keep source file names in the code itself.
@@ -96,12 +97,14 @@ TEST_F(DebPackage, UnpackedItRunsHeadlessAndNamesNoBuildPath) {
         std::vector<std::uint8_t> bytes = ReadFileBytes(entry.path());
         const std::string text(bytes.begin(), bytes.end());
         for (const std::string build_path : {ORVANE_SOURCE_DIR, ORVANE_BUILD_DIR}) {
-            EXPECT_EQ(text.find(build_path), std::string::npos) << entry.path() << " names " << build_path;
+            EXPECT_EQ(text.find(build_path), std::string::npos)
+                << entry.path() << " names " << build_path;
         }
     }
     TempDir dir;
-    ProcessResult r = RunProcess(root / "usr/bin/orvane", {"--headless", "--screenshot", dir / "s.png"},
-                                 dir.path(), "", {"DISPLAY"});
+    ProcessResult r =
+        RunProcess(root / "usr/bin/orvane", {"--headless", "--screenshot", dir / "s.png"},
+                   dir.path(), "", {"DISPLAY"});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(ReadIndexedPng(dir / "s.png"), RunHeadless("").screen);
 }

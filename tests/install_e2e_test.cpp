@@ -85,7 +85,8 @@ TEST_F(Installed, EveryFileIsInItsPlace) {
 TEST_F(Installed, IconsAtEverySize) {
     for (int size : kIconSizes) {
         const std::string s = std::to_string(size);
-        const PngFacts facts = ReadPngFacts(Path("share/icons/hicolor/" + s + "x" + s + "/apps/orvane.png"));
+        const PngFacts facts =
+            ReadPngFacts(Path("share/icons/hicolor/" + s + "x" + s + "/apps/orvane.png"));
         EXPECT_EQ(facts.width, size);
         EXPECT_EQ(facts.height, size);
         EXPECT_GE(facts.colours, size >= 48 ? 16u : 8u) << size;
@@ -105,7 +106,8 @@ TEST_F(Installed, ValidatorsReportNothing) {
         {"/usr/bin/man", {"--warnings", "-l", Path("share/man/man6/orvane.6")}, false},
     };
     for (const auto& c : checks) {
-        ProcessResult r = RunProcess(c.tool, c.args, ".", "", {"MANWIDTH=80", "MANPAGER=cat", "PAGER=cat"});
+        ProcessResult r =
+            RunProcess(c.tool, c.args, ".", "", {"MANWIDTH=80", "MANPAGER=cat", "PAGER=cat"});
         EXPECT_EQ(r.exit_code, 0) << c.tool << "\n" << r.out << r.err;
         EXPECT_EQ(r.err, "") << c.tool;
         if (c.stdout_is_report) {
@@ -113,16 +115,17 @@ TEST_F(Installed, ValidatorsReportNothing) {
         }
     }
     // appstreamcli prints its verdict on standard output; it must be a clean pass.
-    ProcessResult r = RunProcess("/usr/bin/appstreamcli",
-                                 {"validate", "--no-net", "--pedantic",
-                                  Path("share/metainfo/orvane.metainfo.xml")});
+    ProcessResult r = RunProcess(
+        "/usr/bin/appstreamcli",
+        {"validate", "--no-net", "--pedantic", Path("share/metainfo/orvane.metainfo.xml")});
     EXPECT_EQ(r.out.find("W:"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("I:"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("P:"), std::string::npos) << r.out;
 }
 
 TEST_F(Installed, InstalledProgramAnswersWithoutADisplay) {
-    ProcessResult r = RunProcess(Path("bin/orvane"), {"--version"}, ".", "", {"DISPLAY", "WAYLAND_DISPLAY"});
+    ProcessResult r =
+        RunProcess(Path("bin/orvane"), {"--version"}, ".", "", {"DISPLAY", "WAYLAND_DISPLAY"});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out, "orvane " ORVANE_VERSION "\n");
     TempDir dir;

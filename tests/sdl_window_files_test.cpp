@@ -78,7 +78,8 @@ TEST(UserDirs, PicturesDirectoryFromUserDirsDirs) {
         {"XDG_PICTURES_DIR=$HOME/unquoted\n", ""},
         {"", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(PicturesDirectoryIn(c.text, "/home/u"), c.expected) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(PicturesDirectoryIn(c.text, "/home/u"), c.expected) << c.text;
     EXPECT_EQ(PicturesDirectoryIn("XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", ""), "");
 }
 

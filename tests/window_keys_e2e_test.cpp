@@ -62,7 +62,8 @@ class WindowRun {
             window_ = FindWindow(display_, "Orvane");
             if (window_ == 0) return ::testing::AssertionFailure() << "no window; " << Errors();
             focused =
-                Xdotool(display_, {"windowfocus", "--sync", std::to_string(window_)}).exit_code == 0;
+                Xdotool(display_, {"windowfocus", "--sync", std::to_string(window_)}).exit_code ==
+                0;
         }
         if (!focused) return ::testing::AssertionFailure() << "cannot focus the window";
         x_.emplace(display_);
@@ -153,7 +154,8 @@ TEST(WindowKeysE2E, FullscreenAndBackKeepThePictureAndNeverReachTheProgram) {
         EXPECT_EQ(CompareScaled(*before, HeadlessPicture(expected)), "") << key;
 
         ASSERT_TRUE(run.Type(key));
-        EXPECT_EQ(run.WaitForSize(kFullscreen.first, kFullscreen.second), kFullscreen) << key << ": not fullscreen";
+        EXPECT_EQ(run.WaitForSize(kFullscreen.first, kFullscreen.second), kFullscreen)
+            << key << ": not fullscreen";
         EXPECT_EQ(run.Shows(expected), "") << key << " in fullscreen";
 
         ASSERT_TRUE(run.Type(key));
@@ -171,12 +173,13 @@ TEST(WindowKeysE2E, ScreenshotKeysWriteTheScreenshotOfTheSameKeys) {
     const HeadlessResult expected = Headless("a<down><right>");
     const struct {
         const char* name;
-        const char* user_dirs;   // ~/.config/user-dirs.dirs; null: none
+        const char* user_dirs;    // ~/.config/user-dirs.dirs; null: none
         bool pictures_is_a_file;  // ~/Pictures cannot be a directory
-        const char* directory;   // where the screenshots go, under HOME; null: nowhere
+        const char* directory;    // where the screenshots go, under HOME; null: nowhere
     } cases[] = {
         {"default", nullptr, false, "Pictures/Orvane"},
-        {"user-dirs", "# xdg-user-dirs\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n", false, "Bilder/Orvane"},
+        {"user-dirs", "# xdg-user-dirs\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n", false,
+         "Bilder/Orvane"},
         {"failure", nullptr, true, nullptr},
     };
     for (const auto& c : cases) {
@@ -232,8 +235,8 @@ TEST(WindowKeysE2E, TheNextStartOpensAtTheRememberedSizeAndFullscreen) {
     {
         WindowRun run(xvfb.display(), home);
         ASSERT_TRUE(run.Start());
-        ASSERT_EQ(Xdotool(xvfb.display(), {"windowsize", "--sync", std::to_string(run.window()),
-                                           "900", "700"})
+        ASSERT_EQ(Xdotool(xvfb.display(),
+                          {"windowsize", "--sync", std::to_string(run.window()), "900", "700"})
                       .exit_code,
                   0);
         EXPECT_EQ(run.WaitForSize(900, 700), (std::pair{900, 700}));
@@ -253,7 +256,8 @@ TEST(WindowKeysE2E, TheNextStartOpensAtTheRememberedSizeAndFullscreen) {
     {
         WindowRun run(xvfb.display(), home);
         ASSERT_TRUE(run.Start());
-        EXPECT_EQ(run.WaitForSize(kFullscreen.first, kFullscreen.second), kFullscreen) << "not fullscreen";
+        EXPECT_EQ(run.WaitForSize(kFullscreen.first, kFullscreen.second), kFullscreen)
+            << "not fullscreen";
         EXPECT_EQ(run.Shows(expected), "");
         ASSERT_TRUE(run.Type("F11"));
         EXPECT_EQ(run.WaitForSize(900, 700), (std::pair{900, 700})) << "not the remembered size";

@@ -53,7 +53,8 @@ std::string PicturesDirectoryIn(std::string_view user_dirs, const std::string& h
         const std::size_t end = user_dirs.find('\n');
         std::string_view line = user_dirs.substr(0, end);
         user_dirs = end == std::string_view::npos ? "" : user_dirs.substr(end + 1);
-        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+            line.remove_prefix(1);
         if (line.substr(0, kKey.size()) != kKey) continue;
         line.remove_prefix(kKey.size());
         const std::size_t close = line.find('"');
