@@ -119,6 +119,13 @@ class WindowRun {
         return orvane_.WaitExit(20s);
     }
 
+    // The window's place on the screen, as xdotool reports it.
+    std::string Place() {
+        ProcessResult r = Xdotool(display_, {"getwindowgeometry", std::to_string(window_)});
+        const std::size_t at = r.out.find("Position: ");
+        return at == std::string::npos ? r.out : r.out.substr(at, r.out.find(' ', at + 10) - at);
+    }
+
     std::string Title() { return x_->WindowTitle(window_); }
     std::string Errors() { return ReadFileText(home_ + "/err.txt"); }
     unsigned long window() const { return window_; }
@@ -151,6 +158,7 @@ TEST(WindowKeysE2E, FullscreenAndBackKeepThePictureAndNeverReachTheProgram) {
         ASSERT_TRUE(run.Type("Down"));
         std::optional<Capture> before = run.Settled();
         ASSERT_TRUE(before);
+        const std::string place = run.Place();
         EXPECT_EQ(CompareScaled(*before, HeadlessPicture(expected)), "") << key;
 
         ASSERT_TRUE(run.Type(key));
@@ -162,6 +170,7 @@ TEST(WindowKeysE2E, FullscreenAndBackKeepThePictureAndNeverReachTheProgram) {
         EXPECT_EQ(run.WaitForSize(before->width, before->height),
                   (std::pair{before->width, before->height}))
             << key << ": the former size did not come back";
+        EXPECT_EQ(run.Place(), place) << key << ": the former place did not come back";
         EXPECT_EQ(run.Shows(expected), "") << key << " back in the window";
         EXPECT_FALSE(run.orvane().WaitExit(0ms)) << run.Errors();
     }
