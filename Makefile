@@ -9,7 +9,7 @@ CTEST_FLAGS ?= --output-on-failure -j $(JOBS)
 # Further arguments for every configure of the program's build folders.
 CMAKE_ARGS ?=
 
-.PHONY: run test tsan bench fuzz fuzz-smoke build build-tests build-asan build-fuzz deps deps-test clean web web-run web-test deps-web
+.PHONY: run test tsan bench fuzz fuzz-smoke build build-tests build-asan build-fuzz deps deps-test deb clean web web-run web-test deps-web
 
 deps:
 	./scripts/install-deps
@@ -28,9 +28,9 @@ $(ASAN)/build.ninja:
 $(TSAN)/build.ninja:
 	cmake -S . -B $(TSAN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_TSAN=ON -DBUILD_TESTING=ON $(CMAKE_ARGS)
 
-# The program and its window module, nothing else.
+# The program, its window module and its icons (for `cmake --install`), nothing else.
 build: $(BUILD)/build.ninja
-	cmake --build $(BUILD) -j $(JOBS) --target orvane orvane-window
+	cmake --build $(BUILD) -j $(JOBS) --target orvane orvane-window icons
 
 # The release build with its tests and benchmarks (`make build` leaves them out again only
 # when it has to configure afresh).
@@ -88,6 +88,12 @@ fuzz-smoke:
 	./$(FUZZ)/image_file_fuzz -runs=20000 -max_total_time=45 -seed=1 -max_len=4096 \
 		-artifact_prefix=$(FUZZ)/ $(FUZZ)/smoke > $(FUZZ)/smoke.log 2>&1 || (tail -n 40 $(FUZZ)/smoke.log; exit 1)
 	@tail -n 1 $(FUZZ)/smoke.log
+
+# The Debian package (CPack), left here as orvane_VERSION_ARCH.deb for `apt install ./orvane_*.deb`.
+deb: deps
+	$(MAKE) build
+	cd $(BUILD) && cpack -G DEB -B $(CURDIR)/build/deb
+	cp build/deb/orvane_*.deb .
 
 clean:
 	rm -rf build

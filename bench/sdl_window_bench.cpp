@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -32,7 +34,22 @@
 namespace orvane {
 namespace {
 
+// The window opens at the size window.conf remembers and keeps it there: the benchmarks' window
+// must be the same every run, at the scale that fits, and leave the user's file alone.
+void UsePrivateWindowConf() {
+    static const bool done = [] {
+        static char dir[] = "/tmp/orvane-bench-XXXXXX";
+        if (::mkdtemp(dir) != nullptr) {
+            ::setenv("XDG_CONFIG_HOME", dir, 1);
+            std::atexit([] { std::filesystem::remove_all(dir); });
+        }
+        return true;
+    }();
+    (void)done;
+}
+
 bool OpenWindow(SdlPlatform& platform, benchmark::State& state) {
+    UsePrivateWindowConf();
     if (platform.SetVideoMode(VideoMode::Graphics640x480x16)) return true;
     static std::string error;
     error = std::string("no window: ") + SDL_GetError();
@@ -112,6 +129,7 @@ BENCHMARK(BM_EmptyPollEvent);
 // the calculation's threads; false when the graphics mode or the buffers are missing.
 bool SetUpDefaultPicture(Program& p, int calc) {
     // Checked first: StartUp would report a missing window on the console and wait for a key.
+    UsePrivateWindowConf();
     return p.platform.SetVideoMode(VideoMode::Graphics640x480x16) && StartUp(p) &&
            bench::SetUpPicture(p, {0, calc, -2.0f, 2.0f, 4.0f, 650, 254});
 }

@@ -67,7 +67,8 @@ window_time() {
     # The program writes a BEL for each bell; the reader stamps each one as it arrives.
     (while IFS= read -r -d $'\a' _; do echo "$EPOCHREALTIME"; done <"$work/out" >"$work/bells") &
     reader_pid=$!
-    (cd "$work" && exec "$binary" >"$work/out" 2>"$work/err") &
+    # The window's remembered size (window.conf) is the run's own, not the user's.
+    (cd "$work" && XDG_CONFIG_HOME="$work/config" exec "$binary" >"$work/out" 2>"$work/err") &
     orvane_pid=$!
     local win start end
     # xdotool's search ends with an error when a window it looks at goes away meanwhile, as the

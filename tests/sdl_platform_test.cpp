@@ -25,6 +25,8 @@ class SdlPlatformTest : public ::testing::Test {
         unsetenv("WAYLAND_DISPLAY");
         unsetenv("SDL_VIDEODRIVER");
         setenv("SDL_AUDIODRIVER", "dummy", 1);
+        // The window keeps its size in window.conf: a test's own, not the user's.
+        setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
         ASSERT_TRUE(platform_.SetVideoMode(VideoMode::Graphics640x480x16));
         window_ = FindWindow(xvfb_.display(), "Orvane");
         ASSERT_NE(window_, 0u);
@@ -82,6 +84,7 @@ class SdlPlatformTest : public ::testing::Test {
     }
 
     XvfbServer xvfb_;
+    TempDir config_;
     SdlPlatform platform_;
     unsigned long window_ = 0;
 };

@@ -71,7 +71,7 @@ class WindowRun {
                                                 const std::vector<std::string>& extra) {
         std::vector<std::string> env = {
             "DISPLAY=" + display, "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy",
-            "HOME=" + dir.path(), "XDG_DATA_HOME=" + dir.path() + "/data",
+            "HOME=" + dir.path(), "XDG_DATA_HOME=" + dir.path() + "/data", "XDG_CONFIG_HOME",
             // LeakSanitizer reports leaks inside the X and GL libraries.
             "ASAN_OPTIONS=detect_leaks=0"};
         env.insert(env.end(), extra.begin(), extra.end());

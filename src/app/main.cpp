@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/options.h"
+#include "app/usage.h"
 #include "app/window_module.h"
 #include "core/main_loop.h"
 #include "core/program.h"
@@ -58,6 +59,12 @@ int main(int argc, char** argv) {
     } catch (const OptionsError& e) {
         std::fprintf(stderr, "orvane: %s\n", e.what());
         return 2;
+    }
+    // Neither needs a display nor the window module.
+    if (options.help || options.version) {
+        const std::string_view text = options.help ? UsageText() : VersionText();
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 2;
     }
     if (options.render) {
         // A run of its own: the platform's files (with the fault plan), no screen or keys.

@@ -175,7 +175,11 @@ Options ParseOptions(const std::vector<std::string>& args) {
             if (i + 1 >= args.size()) throw OptionsError("missing value for " + a);
             return args[++i];
         };
-        if (a == "--headless") {
+        if (a == "--help") {
+            o.help = true;
+        } else if (a == "--version") {
+            o.version = true;
+        } else if (a == "--headless") {
             o.headless = true;
         } else if (a == "--keys") {
             script += value(), have_script = true;
@@ -215,7 +219,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
             throw OptionsError("unknown option '" + a + "' (see README: orvane [--headless ...])");
         }
     }
-    if (!o.headless && args.size() > 0) {
+    if (!o.headless && !o.help && !o.version && args.size() > 0) {
         throw OptionsError("options need --headless; the interactive program takes none");
     }
     if (o.pause.at.empty() != o.pause.file.empty()) {

@@ -1,5 +1,5 @@
 // The command line: nothing for the interactive program, --headless and its options for
-// scripted runs.
+// scripted runs, --help and --version alone.
 #pragma once
 
 #include <optional>
@@ -14,6 +14,7 @@
 namespace orvane {
 
 struct Options {
+    bool help = false, version = false;  // print the usage or the version and end
     bool headless = false;
     std::vector<ScriptKey> keys;
     std::string screenshot, text, text_colours, state, iter;

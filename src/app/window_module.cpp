@@ -1,4 +1,5 @@
-// Loading the window module from the executable's directory.
+// Loading the window module from beside the executable (a build tree) or from its installed
+// directory relative to the executable's own (an installed program).
 #include "app/window_module.h"
 
 #include <dlfcn.h>
@@ -6,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/sdl/sdl_module.h"
 
@@ -31,12 +33,29 @@ std::string ExecutableDirectory(std::string& error) {
 WindowPlatform LoadWindowPlatform(std::string& error) {
     std::string reason;
     const std::string directory = ExecutableDirectory(reason);
-    const std::string path = directory + ORVANE_WINDOW_MODULE;
+    if (directory.empty()) {
+        error = "cannot load the window backend: " + reason;
+        return WindowPlatform();
+    }
+    std::string path = directory + ORVANE_WINDOW_MODULE;
+    // Installed, bin/orvane finds lib/orvane/orvane-window.so (the path between them is fixed
+    // when the program is built); it is used only when nothing lies beside the executable.
+    const std::string installed =
+        std::filesystem::path(directory + ORVANE_WINDOW_MODULE_INSTALLED "/" ORVANE_WINDOW_MODULE)
+            .lexically_normal()
+            .string();
+    std::string also;
+    if (::access(path.c_str(), F_OK) != 0) {
+        if (::access(installed.c_str(), F_OK) == 0) {
+            path = installed;
+        } else {
+            also = " (nor " + installed + ")";
+        }
+    }
     auto fail = [&](const std::string& why) {
-        error = "cannot load the window backend " + path + ": " + why;
+        error = "cannot load the window backend " + path + ": " + why + also;
         return WindowPlatform();
     };
-    if (directory.empty()) return fail(reason);
     // Every symbol is bound now, so that a module that does not fit this executable fails here
     // with the loader's reason rather than later in the middle of a run. The module stays loaded
     // until the process ends: SDL and the audio and display libraries it brought may leave

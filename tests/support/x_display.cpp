@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -253,6 +254,25 @@ std::string XConnection::WindowTitle(unsigned long window) {
     return title;
 }
 
+// What the headless run shows, in colours, with the text cursor drawn in as the window draws it
+// (an underline, the cell's two lowest pixel rows, in the text colour).
+std::vector<std::uint32_t> HeadlessPicture(const HeadlessResult& r) {
+    std::vector<std::uint32_t> rgb(r.screen.size());
+    for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = kVgaPalette[r.screen[i] & 15];
+    State state = r.state;
+    if (state["cursor_visible"] != 0) {
+        const int row = static_cast<int>(state["cursor_row"]);
+        const int col = static_cast<int>(state["cursor_col"]);
+        const std::uint32_t colour =
+            kVgaPalette[std::min(static_cast<int>(state["cursor_colour"]), 15)];
+        for (int y = row * 16 - 2; y < row * 16; ++y) {
+            for (int x = (col - 1) * 8; x < col * 8; ++x)
+                rgb[static_cast<std::size_t>(y) * 640 + x] = colour;
+        }
+    }
+    return rgb;
+}
+
 std::string CompareScaled(const Capture& capture, const std::vector<std::uint32_t>& picture) {
     constexpr int kW = 640, kH = 480;
     const int scale = std::min(capture.width / kW, capture.height / kH);
@@ -282,23 +302,6 @@ std::string CompareScaled(const Capture& capture, const std::vector<std::uint32_
     head << differences << " window pixels differ (" << capture.width << " x " << capture.height
          << ", scale " << scale << "):\n";
     return head.str() + report.str();
-}
-
-std::vector<std::uint32_t> HeadlessPicture(const HeadlessResult& r) {
-    std::vector<std::uint32_t> rgb(r.screen.size());
-    for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = kVgaPalette[r.screen[i] & 15];
-    State state = r.state;
-    if (state["cursor_visible"] != 0) {
-        const int row = static_cast<int>(state["cursor_row"]);
-        const int col = static_cast<int>(state["cursor_col"]);
-        const std::uint32_t colour =
-            kVgaPalette[std::min(static_cast<int>(state["cursor_colour"]), 15)];
-        for (int y = row * 16 - 2; y < row * 16; ++y) {
-            for (int x = (col - 1) * 8; x < col * 8; ++x)
-                rgb[static_cast<std::size_t>(y) * 640 + x] = colour;
-        }
-    }
-    return rgb;
 }
 
 void WritePpm(const std::string& path, int width, int height,

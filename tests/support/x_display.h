@@ -101,14 +101,14 @@ class XConnection {
     _XDisplay* display_ = nullptr;
 };
 
+// What a headless run shows, in colours, with the text cursor drawn in as the window draws it
+// (an underline, the cell's two lowest pixel rows, in the text colour).
+std::vector<std::uint32_t> HeadlessPicture(const HeadlessResult& r);
+
 // Compares a capture with a 640 x 480 picture (0xRRGGBB per logical pixel): the window must
 // show it scaled by the whole number that fits, centred, each logical pixel a sharp square,
 // black around it. Returns "" when it does, else a description of the first differences.
 std::string CompareScaled(const Capture& capture, const std::vector<std::uint32_t>& picture);
-
-// What the window shows for the screen of a headless run, in colours, with the text cursor drawn
-// in as the window draws it (an underline, the cell's two lowest pixel rows, in the text colour).
-std::vector<std::uint32_t> HeadlessPicture(const HeadlessResult& r);
 
 // Writes a capture as a binary PPM (for looking at a failure).
 void WritePpm(const std::string& path, int width, int height,

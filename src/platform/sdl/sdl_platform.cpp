@@ -1,4 +1,5 @@
-// The window backend's services: video mode, keyboard, console, bell.
+// The window backend's services: video mode, keyboard, console, bell; and the window's own
+// keys (fullscreen, screenshot), handled here and never passed on to the program.
 #include "platform/sdl/sdl_platform.h"
 
 #include <SDL.h>
@@ -7,12 +8,19 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <deque>
+#include <optional>
+#include <string>
 
+#include "platform/desktop_shell.h"
+#include "platform/sdl/screenshot_file.h"
 #include "platform/sdl/sdl_beep.h"
+#include "platform/sdl/sdl_hotkeys.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_window.h"
-#include "platform/desktop_shell.h"
+#include "platform/sdl/user_dirs.h"
+#include "platform/sdl/window_conf.h"
 #include "platform/terminal.h"
 
 namespace orvane {
@@ -42,6 +50,9 @@ constexpr auto kLongestPresentInterval = std::chrono::milliseconds(100);
 // X server, and one still on its way when the window closes (the shell escape) meets a window
 // that is gone, an X error that ends the program.
 constexpr int kIdleSleepMs = 4;
+// How long the window's title shows what a window key did.
+constexpr auto kTitleMessageTime = std::chrono::seconds(2);
+constexpr const char* kTitle = "Orvane";
 }  // namespace
 
 struct SdlPlatform::State {
@@ -62,6 +73,8 @@ struct SdlPlatform::State {
     long presents = 0;
     Clock::duration present_time{};
     Clock::duration last_present_cost{};
+    bool opened = false;  // the window was opened at least once: its size is worth keeping
+    std::optional<Clock::time_point> title_until;  // when the title's message goes
 
     // How long after a present (or after a key was read) the next one may follow while a
     // picture is calculated.
@@ -80,13 +93,34 @@ struct SdlPlatform::State {
         keys.clear();
         key_ready = close_requested;
     }
+
+    void ShowInTitle(const std::string& message) {
+        window.SetTitle(std::string(kTitle) + " - " + message);
+        title_until = Clock::now() + kTitleMessageTime;
+    }
+    void RestoreTitleWhenDue(Clock::time_point now) {
+        if (title_until && now >= *title_until) {
+            window.SetTitle(kTitle);
+            title_until.reset();
+        }
+    }
 };
 
 SdlPlatform::SdlPlatform() : state_(std::make_unique<State>()) {}
 
 SdlPlatform::~SdlPlatform() {
+    KeepWindowConf();
     state_.reset();  // window and audio first, then SDL itself
     SDL_Quit();
+}
+
+void SdlPlatform::KeepWindowConf() {
+    State& s = *state_;
+    if (!s.opened) return;
+    std::string error;
+    if (!WriteWindowConf(WindowConfPath(), s.window.conf(), error)) {
+        ErrorWrite("orvane: cannot keep the window's size: " + error + "\n");
+    }
 }
 
 long SdlPlatform::presents() const {
@@ -100,10 +134,20 @@ bool SdlPlatform::SetVideoMode(VideoMode mode) {
     State& s = *state_;
     s.ClearKeys();  // keys typed for the other mode are not for the program
     if (mode == VideoMode::Previous) {
-        s.window.Close();
+        if (s.window.is_open()) {
+            s.window.Close();
+            KeepWindowConf();
+        }
+        s.title_until.reset();  // a new window gets the plain title
         return true;
     }
+    if (!s.opened) {
+        if (std::optional<WindowConf> conf = ReadWindowConf(WindowConfPath())) {
+            s.window.UseConf(*conf);
+        }
+    }
     if (!s.window.Open()) return false;
+    s.opened = true;
     s.beeper.Open();
     s.redraw = true;
     PresentIfChanged(false);
@@ -112,7 +156,32 @@ bool SdlPlatform::SetVideoMode(VideoMode mode) {
 
 namespace {
 
-void HandleEvent(SdlPlatform::State& s, const SDL_Event& event) {
+void RunHotkey(SdlPlatform::State& s, const Screen& screen, WindowHotkey hotkey) {
+    std::string name, error;
+    switch (hotkey) {
+        case WindowHotkey::ToggleFullscreen:
+            if (s.window.ToggleFullscreen(error)) {
+                s.redraw = true;
+            } else {
+                s.ShowInTitle("no fullscreen: " + error);
+            }
+            break;
+        case WindowHotkey::Screenshot: {
+            const std::string directory = PicturesDirectory();
+            if (SaveScreenshot(screen, directory.empty() ? "" : directory + "/Orvane",
+                               std::time(nullptr), name, error)) {
+                s.ShowInTitle("saved " + name);
+            } else {
+                s.ShowInTitle("screenshot not saved: " + error);
+            }
+            break;
+        }
+        case WindowHotkey::None:
+            break;
+    }
+}
+
+void HandleEvent(SdlPlatform::State& s, const Screen& screen, const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT:
             s.RequestClose();
@@ -133,10 +202,16 @@ void HandleEvent(SdlPlatform::State& s, const SDL_Event& event) {
                     break;
             }
             break;
-        case SDL_KEYDOWN:
+        case SDL_KEYDOWN: {
+            const WindowHotkey hotkey = WindowHotkeyOf(event.key.keysym.sym, event.key.keysym.mod);
+            if (hotkey != WindowHotkey::None) {
+                if (!event.key.repeat) RunHotkey(s, screen, hotkey);  // held, it acts once
+                break;
+            }
             for (int code : TranslateKeyDown(event.key.keysym.sym, event.key.keysym.mod))
                 s.Push(code);
             break;
+        }
         case SDL_TEXTINPUT:
             for (int code : TranslateText(event.text.text)) s.Push(code);
             break;
@@ -146,13 +221,14 @@ void HandleEvent(SdlPlatform::State& s, const SDL_Event& event) {
 }
 
 // Fetches what the display has sent and takes every event off SDL's queue.
-void PumpEvents(SdlPlatform::State& s) {
+void PumpEvents(SdlPlatform::State& s, const Screen& screen) {
     SDL_PumpEvents();
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
-        HandleEvent(s, event);
+        HandleEvent(s, screen, event);
     }
     s.beeper.Idle();
+    s.RestoreTitleWhenDue(Clock::now());
 }
 
 }  // namespace
@@ -193,7 +269,7 @@ bool SdlPlatform::PollKey() {
     GrantQuietPolls(s.polls_per_check - 1);
     if (now < s.next_pump) return false;
     s.next_pump = now + kPumpInterval;
-    PumpEvents(s);
+    PumpEvents(s, screen());
     PresentIfChanged(true);
     if (s.key_ready) GrantQuietPolls(0);
     return s.key_ready;
@@ -221,7 +297,7 @@ int SdlPlatform::TakeKey() {
             return code;
         }
         PresentIfChanged(false);
-        PumpEvents(s);
+        PumpEvents(s, screen());
         if (!s.key_ready) SDL_Delay(kIdleSleepMs);
     }
 }

@@ -45,12 +45,21 @@ bool SdlWindow::Open() {
     if (!initialised) return false;
     video_ = true;
     if (width_ == 0) {
-        const int scale = FittingScale();
-        width_ = Screen::kWidth * scale;
-        height_ = Screen::kHeight * scale;
+        SDL_Rect usable{};
+        if (remembered_.width > 0 && SDL_GetDisplayUsableBounds(0, &usable) == 0 &&
+            remembered_.width <= usable.w && remembered_.height <= usable.h) {
+            width_ = remembered_.width;
+            height_ = remembered_.height;
+        } else {
+            const int scale = FittingScale();
+            width_ = Screen::kWidth * scale;
+            height_ = Screen::kHeight * scale;
+        }
+        fullscreen_ = remembered_.fullscreen;
     }
-    window_ = SDL_CreateWindow("Orvane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_,
-                               height_, SDL_WINDOW_RESIZABLE);
+    window_ =
+        SDL_CreateWindow("Orvane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_, height_,
+                         SDL_WINDOW_RESIZABLE | (fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (renderer_) {
         texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
@@ -69,8 +78,37 @@ bool SdlWindow::Open() {
 }
 
 void SdlWindow::Close() {
-    if (window_) SDL_GetWindowSize(window_, &width_, &height_);
+    if (window_ && !fullscreen_) SDL_GetWindowSize(window_, &width_, &height_);
     Release();
+}
+
+WindowConf SdlWindow::conf() const {
+    WindowConf conf{width_, height_, fullscreen_};
+    if (window_ && !fullscreen_) SDL_GetWindowSize(window_, &conf.width, &conf.height);
+    return conf;
+}
+
+bool SdlWindow::ToggleFullscreen(std::string& error) {
+    if (!window_) return false;
+    if (!fullscreen_) {
+        SDL_GetWindowSize(window_, &width_, &height_);
+        SDL_GetWindowPosition(window_, &x_, &y_);
+    }
+    if (SDL_SetWindowFullscreen(window_, fullscreen_ ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+        error = SDL_GetError();
+        return false;
+    }
+    fullscreen_ = !fullscreen_;
+    if (!fullscreen_) {
+        // Not every window manager gives the former geometry back by itself.
+        SDL_SetWindowSize(window_, width_, height_);
+        SDL_SetWindowPosition(window_, x_, y_);
+    }
+    return true;
+}
+
+void SdlWindow::SetTitle(const std::string& title) {
+    if (window_) SDL_SetWindowTitle(window_, title.c_str());
 }
 
 void SdlWindow::Release() {

@@ -1,15 +1,18 @@
 // The window itself: 640 x 480 logical pixels, scaled by a whole number with sharp pixels,
 // showing the screen's colour indices through the VGA palette in one streaming 32-bit texture
-// (SDL has no indexed textures). Knows nothing of keys or timing.
+// (SDL has no indexed textures), in a window or fullscreen (the screen at the largest
+// whole-number scale, centred on black). Knows nothing of keys or timing.
 #pragma once
 
 #include <SDL.h>
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/screen.h"
+#include "platform/sdl/window_conf.h"
 
 namespace orvane {
 
@@ -21,14 +24,25 @@ class SdlWindow {
     SdlWindow& operator=(const SdlWindow&) = delete;
 
     // Starts SDL's video on a real display (X11 or Wayland; an SDL_VIDEODRIVER in the environment
-    // overrides the choice) and opens the window, at the size it had when it was last closed, or
-    // else at the largest whole-number scale that fits the desktop. False, with nothing held,
-    // when no window can be opened.
+    // overrides the choice) and opens the window, at the size (and fullscreen or not) it had when
+    // it was last closed, or else as remembered (UseConf) where that fits the desktop, or else at
+    // the largest whole-number scale that fits. False, with nothing held, when no window can be
+    // opened.
     bool Open();
     // Closes the window and stops SDL's video, so that a display that goes away meanwhile makes
     // the next Open fail rather than the program.
     void Close();
     bool is_open() const { return window_ != nullptr; }
+
+    // What the first Open starts with, from window.conf.
+    void UseConf(const WindowConf& conf) { remembered_ = conf; }
+    // The size out of fullscreen and whether it is fullscreen, as window.conf keeps them; all
+    // zero before the window was first opened.
+    WindowConf conf() const;
+    // Into desktop fullscreen or back to the former size and place; false with SDL's reason in
+    // `error` when the display refuses.
+    bool ToggleFullscreen(std::string& error);
+    void SetTitle(const std::string& title);
 
     // Draws the screen, with the text cursor as an underline in the text colour in its cell
     // (its two lowest pixel rows) when it is shown.
@@ -44,7 +58,10 @@ class SdlWindow {
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
-    int width_ = 0, height_ = 0;  // the size to reopen at; 0 until first opened
+    int width_ = 0, height_ = 0;  // the size out of fullscreen, to reopen at; 0 until first opened
+    int x_ = SDL_WINDOWPOS_CENTERED, y_ = SDL_WINDOWPOS_CENTERED;  // the place before fullscreen
+    bool fullscreen_ = false;
+    WindowConf remembered_;
     std::array<std::uint32_t, 16> argb_{};
     // The colour indices the texture holds (the screen with the cursor drawn in), so that a
     // present uploads only the rows that changed; false until the texture was filled once.

@@ -1,0 +1,159 @@
+// The installed program: `cmake --install` of this build into a scratch prefix puts every file
+// where the desktop looks for it, the validators of Debian's desktop-file-utils, appstream and
+// man-db find nothing to say, and the installed `orvane` opens its window from there (under
+// Xvfb) with its module from lib/orvane/, also when started through a symbolic link and from a
+// directory that holds another module.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <set>
+
+#include "support/run_orvane.h"
+#include "support/x_display.h"
+
+namespace orvane::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const int kIconSizes[] = {16, 32, 48, 64, 128, 256};
+
+// One installation per test program: installing takes a moment and the tests only read it.
+class Installed : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        prefix_ = new TempDir;
+        result_ = new ProcessResult(RunProcess(
+            ORVANE_CMAKE_COMMAND, {"--install", ORVANE_BUILD_DIR, "--prefix", prefix_->path()}));
+    }
+    static void TearDownTestSuite() {
+        delete result_;
+        delete prefix_;
+    }
+    void SetUp() override { ASSERT_EQ(result_->exit_code, 0) << result_->out << result_->err; }
+
+    static std::string Path(const std::string& relative) { return *prefix_ / relative; }
+
+    static TempDir* prefix_;
+    static ProcessResult* result_;
+};
+TempDir* Installed::prefix_ = nullptr;
+ProcessResult* Installed::result_ = nullptr;
+
+// The size and the number of distinct colours of an RGBA or indexed PNG.
+struct PngFacts {
+    int width = 0, height = 0;
+    std::size_t colours = 0;
+};
+
+PngFacts ReadPngFacts(const std::string& path) {
+    PngFacts facts;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return facts;
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<png_byte> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return facts;
+    facts.width = static_cast<int>(image.width), facts.height = static_cast<int>(image.height);
+    std::set<std::uint32_t> colours;
+    for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) {
+        colours.insert(pixels[i] << 24 | pixels[i + 1] << 16 | pixels[i + 2] << 8 | pixels[i + 3]);
+    }
+    facts.colours = colours.size();
+    return facts;
+}
+
+TEST_F(Installed, EveryFileIsInItsPlace) {
+    for (const char* file :
+         {"bin/orvane", "lib/orvane/orvane-window.so", "share/applications/orvane.desktop",
+          "share/metainfo/orvane.metainfo.xml", "share/man/man6/orvane.6",
+          "share/doc/orvane/README.md", "share/doc/orvane/copyright",
+          "share/doc/orvane/font-licence.txt", "share/doc/orvane/changelog"}) {
+        EXPECT_TRUE(fs::is_regular_file(Path(file))) << file;
+    }
+    EXPECT_TRUE(fs::status(Path("bin/orvane")).permissions() == fs::perms(0755));
+    // The font's licence is in the copyright file too, in full.
+    const std::string copyright = ReadFileText(Path("share/doc/orvane/copyright"));
+    EXPECT_NE(copyright.find("SIL OPEN FONT LICENSE Version 1.1"), std::string::npos);
+    EXPECT_NE(copyright.find("Dimitar Toshkov Zhekov"), std::string::npos);
+}
+
+// The icons are pictures of the set at their sizes, not one picture stretched or a blank square.
+TEST_F(Installed, IconsAtEverySize) {
+    for (int size : kIconSizes) {
+        const std::string s = std::to_string(size);
+        const PngFacts facts =
+            ReadPngFacts(Path("share/icons/hicolor/" + s + "x" + s + "/apps/orvane.png"));
+        EXPECT_EQ(facts.width, size);
+        EXPECT_EQ(facts.height, size);
+        EXPECT_GE(facts.colours, size >= 48 ? 16u : 8u) << size;
+    }
+}
+
+TEST_F(Installed, ValidatorsReportNothing) {
+    const struct {
+        const char* tool;
+        std::vector<std::string> args;
+        bool stdout_is_report;  // man writes the page on standard output, warnings on error
+    } checks[] = {
+        {"/usr/bin/desktop-file-validate", {Path("share/applications/orvane.desktop")}, true},
+        {"/usr/bin/appstreamcli",
+         {"validate", "--no-net", "--pedantic", Path("share/metainfo/orvane.metainfo.xml")},
+         false},
+        {"/usr/bin/man", {"--warnings", "-l", Path("share/man/man6/orvane.6")}, false},
+    };
+    for (const auto& c : checks) {
+        ProcessResult r =
+            RunProcess(c.tool, c.args, ".", "", {"MANWIDTH=80", "MANPAGER=cat", "PAGER=cat"});
+        EXPECT_EQ(r.exit_code, 0) << c.tool << "\n" << r.out << r.err;
+        EXPECT_EQ(r.err, "") << c.tool;
+        if (c.stdout_is_report) {
+            EXPECT_EQ(r.out, "") << c.tool;
+        }
+    }
+    // appstreamcli prints its verdict on standard output; it must be a clean pass.
+    ProcessResult r = RunProcess(
+        "/usr/bin/appstreamcli",
+        {"validate", "--no-net", "--pedantic", Path("share/metainfo/orvane.metainfo.xml")});
+    EXPECT_EQ(r.out.find("W:"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("I:"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("P:"), std::string::npos) << r.out;
+}
+
+TEST_F(Installed, InstalledProgramAnswersWithoutADisplay) {
+    ProcessResult r =
+        RunProcess(Path("bin/orvane"), {"--version"}, ".", "", {"DISPLAY", "WAYLAND_DISPLAY"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "orvane " ORVANE_VERSION "\n");
+    TempDir dir;
+    r = RunProcess(Path("bin/orvane"), {"--headless", "--screenshot", dir / "s.png"}, dir.path());
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(ReadIndexedPng(dir / "s.png"), RunHeadless("").screen);
+}
+
+// Started directly and through a symbolic link elsewhere, from a directory holding a module that
+// would only fail: the window opens, so the module came from lib/orvane/.
+TEST_F(Installed, InstalledProgramOpensItsWindowAlsoThroughASymbolicLink) {
+    TempDir elsewhere;
+    fs::create_symlink(Path("bin/orvane"), elsewhere / "orvane");
+    WriteFileBytes(elsewhere / "orvane-window.so", {'n', 'o', 't', '\n'});
+    for (const std::string& binary : {Path("bin/orvane"), elsewhere / "orvane"}) {
+        XvfbServer xvfb;
+        TempDir home;
+        ChildProcess orvane(binary, {},
+                            {"DISPLAY=" + xvfb.display(), "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
+                             "SDL_AUDIODRIVER=dummy", "HOME=" + home.path(), "XDG_CONFIG_HOME",
+                             "XDG_DATA_HOME=" + home.path() + "/data",
+                             "LD_LIBRARY_PATH=" + elsewhere.path(), "ASAN_OPTIONS=detect_leaks=0"},
+                            home / "out.txt", home / "err.txt", elsewhere.path());
+        EXPECT_NE(FindWindow(xvfb.display(), "Orvane"), 0u)
+            << binary << ": " << ReadFileText(home / "err.txt");
+        EXPECT_FALSE(orvane.WaitExit(0ms)) << binary << ": " << ReadFileText(home / "err.txt");
+    }
+}
+
+}  // namespace
+}  // namespace orvane::test

@@ -1,0 +1,114 @@
+// `orvane --help` and `orvane --version`: what they print and their status, also without a
+// display and without the window module; and the option list of --help, the man page and the
+// README agree. The lists are compared as sets of every --option each names, so that an option
+// added to all three keeps this green, and one missing from any of them is named.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "support/run_orvane.h"
+
+namespace orvane::test {
+namespace {
+
+using Names = std::set<std::string>;
+
+Names OptionsIn(const std::string& text) {
+    static const std::regex option("--[a-z][a-z0-9-]*");
+    Names names;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), option);
+         it != std::sregex_iterator(); ++it) {
+        names.insert(it->str());
+    }
+    return names;
+}
+
+// roff writes a minus as \- ; everything else of the page reads as text.
+std::string ManPageText() {
+    std::string page = ReadFileText(std::string(ORVANE_SOURCE_DIR) + "/packaging/orvane.6.in");
+    return std::regex_replace(page, std::regex(R"(\\-)"), "-");
+}
+
+// The README names the options of orvane; the commands of other programs it shows (cmake, make,
+// apt) come in code blocks, of which only the lines that run orvane count.
+std::string ReadmeOrvaneText() {
+    std::istringstream in(ReadFileText(std::string(ORVANE_SOURCE_DIR) + "/README.md"));
+    std::string kept;
+    bool code = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("```", 0) == 0) {
+            code = !code;
+            continue;
+        }
+        if (!code || line.rfind("orvane", 0) == 0) kept += line + "\n";
+    }
+    return kept;
+}
+
+std::string Difference(const Names& a, const Names& b) {
+    std::string missing;
+    for (const std::string& name : a) {
+        if (!b.count(name)) missing += " " + name;
+    }
+    return missing;
+}
+
+TEST(UsageE2E, HelpAndVersionPrintOnStandardOutputAndEndWithZero) {
+    ProcessResult help = RunProcess(ORVANE_BINARY, {"--help"});
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.out.rfind("Usage: orvane", 0), 0u) << help.out;
+    EXPECT_EQ(help.out.back(), '\n');
+    for (const char* part : {"--headless", "man orvane", "README", "Alt+Return", "Ctrl+F5",
+                             "drive_x", "Pictures/Orvane", "window.conf"}) {
+        EXPECT_NE(help.out.find(part), std::string::npos) << part;
+    }
+    ProcessResult version = RunProcess(ORVANE_BINARY, {"--version"});
+    EXPECT_EQ(version.exit_code, 0);
+    EXPECT_EQ(version.err, "");
+    EXPECT_EQ(version.out, "orvane " ORVANE_VERSION "\n");
+    EXPECT_EQ(std::string(ORVANE_VERSION), "1.1.0");
+    // The man page says the same version.
+    const std::string page = ReadFileText(std::string(ORVANE_BUILD_DIR) + "/packaging/orvane.6");
+    EXPECT_NE(page.find("\"orvane " ORVANE_VERSION "\""), std::string::npos);
+}
+
+// A copy of the executable alone in a directory, no module beside it, no display.
+TEST(UsageE2E, HelpAndVersionNeedNeitherADisplayNorTheWindowModule) {
+    TempDir dir;
+    const std::string binary = dir / "orvane";
+    std::filesystem::copy_file(ORVANE_BINARY, binary);
+    for (const char* option : {"--help", "--version"}) {
+        ProcessResult r = RunProcess(binary, {option}, dir.path(), "",
+                                     {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
+        EXPECT_EQ(r.exit_code, 0) << option << ": " << r.err;
+        EXPECT_EQ(r.err, "") << option;
+        EXPECT_FALSE(r.out.empty()) << option;
+    }
+}
+
+TEST(UsageE2E, HelpManPageAndReadmeListTheSameOptions) {
+    const Names help = OptionsIn(RunProcess(ORVANE_BINARY, {"--help"}).out);
+    const Names man = OptionsIn(ManPageText());
+    const Names readme = OptionsIn(ReadmeOrvaneText());
+    ASSERT_GE(help.size(), 10u);
+    EXPECT_EQ(Difference(help, man), "") << "in --help, not in the man page";
+    EXPECT_EQ(Difference(man, help), "") << "in the man page, not in --help";
+    EXPECT_EQ(Difference(help, readme), "") << "in --help, not in the README";
+    EXPECT_EQ(Difference(readme, help), "") << "in the README, not in --help";
+}
+
+// Every option --help names is one the program takes (its value missing is another message).
+TEST(UsageE2E, EveryOptionOfTheHelpIsKnownToTheProgram) {
+    for (const std::string& option : OptionsIn(RunProcess(ORVANE_BINARY, {"--help"}).out)) {
+        TempDir dir;
+        ProcessResult r = RunProcess(ORVANE_BINARY, {"--headless", option}, dir.path());
+        EXPECT_EQ(r.err.find("unknown option"), std::string::npos) << option << ": " << r.err;
+    }
+}
+
+}  // namespace
+}  // namespace orvane::test

@@ -1,0 +1,318 @@
+// The window's own keys and its remembered size, as a person meets them: `orvane` in a window on
+// a private X server (with a window manager where fullscreen needs one), real key events from
+// xdotool. The hotkeys never reach the program: the window still shows what `orvane --headless`
+// shows after the program's keys alone. F11 and Alt+Return go fullscreen and back with the
+// picture pixel-identical; Ctrl+F5 and Print Screen write the PNG of --screenshot; the size and
+// fullscreen state come back on the next start; a damaged window.conf is ignored.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "support/run_orvane.h"
+#include "support/x_display.h"
+
+namespace orvane::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// With a window manager the frame moves the window a little: a desktop larger than the window at
+// scale 2 keeps all of it on the screen, where captures need it.
+const char* const kDesktop = "1600x1200x24";
+const std::pair<int, int> kFullscreen{1600, 1200};
+
+// Openbox, which does fullscreen as desktops do (the EWMH state); ready once it answers.
+class WindowManager {
+  public:
+    explicit WindowManager(const std::string& display)
+        : process_("/usr/bin/openbox", {"--sm-disable"}, {"DISPLAY=" + display}) {
+        for (int i = 0; i < 200; ++i) {
+            if (Xdotool(display, {"get_num_desktops"}, 5).exit_code == 0) return;
+            std::this_thread::sleep_for(50ms);
+        }
+    }
+
+  private:
+    ChildProcess process_;
+};
+
+// One interactive run in its own home directory on a display it may share with the next run.
+class WindowRun {
+  public:
+    WindowRun(const std::string& display, const TempDir& home)
+        : display_(display),
+          home_(home.path()),
+          orvane_(ORVANE_BINARY, {},
+                  {"DISPLAY=" + display, "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
+                   "SDL_AUDIODRIVER=dummy", "HOME=" + home.path(), "XDG_CONFIG_HOME",
+                   "XDG_DATA_HOME=" + home.path() + "/data", "ASAN_OPTIONS=detect_leaks=0"},
+                  home / "out.txt", home / "err.txt", home.path()) {}
+
+    // A window that opens fullscreen may be unmapped and mapped again by the window manager
+    // while it takes the new state: finding and focusing it is tried again then.
+    ::testing::AssertionResult Start() {
+        bool focused = false;
+        for (int attempt = 0; attempt < 5 && !focused; ++attempt) {
+            if (attempt > 0) std::this_thread::sleep_for(300ms);
+            window_ = FindWindow(display_, "Orvane");
+            if (window_ == 0) return ::testing::AssertionFailure() << "no window; " << Errors();
+            focused =
+                Xdotool(display_, {"windowfocus", "--sync", std::to_string(window_)}).exit_code ==
+                0;
+        }
+        if (!focused) return ::testing::AssertionFailure() << "cannot focus the window";
+        x_.emplace(display_);
+        auto [capture, settled] = x_->WaitSettled(window_, 60s);
+        if (settled) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "the start picture never settled; last capture "
+               << (capture ? std::to_string(capture->width) + "x" + std::to_string(capture->height)
+                           : std::string("none"));
+    }
+
+    // Types the keys (xdotool names, blank-separated) and waits until the window settles.
+    ::testing::AssertionResult Type(const std::string& keys) {
+        std::vector<std::string> args = {"key", "--delay", "30"};
+        std::istringstream names(keys);
+        for (std::string name; names >> name;) args.push_back(name);
+        ProcessResult r = Xdotool(display_, args);
+        if (r.exit_code != 0) return ::testing::AssertionFailure() << "xdotool: " << r.err;
+        return Settled() ? ::testing::AssertionSuccess()
+                         : ::testing::AssertionFailure() << "never settled after " << keys;
+    }
+
+    std::optional<Capture> Settled() {
+        auto [capture, settled] = x_->WaitSettled(window_, 60s);
+        if (!settled) return std::nullopt;
+        return capture;
+    }
+
+    // Waits until the window has this size; its last size when it never does.
+    std::pair<int, int> WaitForSize(int width, int height) {
+        std::pair<int, int> size{0, 0};
+        for (int i = 0; i < 100; ++i) {
+            if (std::optional<Capture> c = x_->CaptureWindow(window_)) {
+                size = {c->width, c->height};
+                if (size == std::pair{width, height}) break;
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        return size;
+    }
+
+    // Shows the picture of the headless run, scaled and centred; "" when it does.
+    std::string Shows(const HeadlessResult& expected) {
+        std::optional<Capture> shown = Settled();
+        if (!shown) return "never settled";
+        return CompareScaled(*shown, HeadlessPicture(expected));
+    }
+
+    // Quits as the user does (Q, Q) and returns the exit code.
+    std::optional<int> Quit() {
+        if (!Type("q")) return std::nullopt;
+        Xdotool(display_, {"key", "shift+q"});
+        return orvane_.WaitExit(20s);
+    }
+
+    // The window's place on the screen, as xdotool reports it.
+    std::string Place() {
+        ProcessResult r = Xdotool(display_, {"getwindowgeometry", std::to_string(window_)});
+        const std::size_t at = r.out.find("Position: ");
+        return at == std::string::npos ? r.out : r.out.substr(at, r.out.find(' ', at + 10) - at);
+    }
+
+    std::string Title() { return x_->WindowTitle(window_); }
+    std::string Errors() { return ReadFileText(home_ + "/err.txt"); }
+    unsigned long window() const { return window_; }
+    ChildProcess& orvane() { return orvane_; }
+
+  private:
+    std::string display_, home_;
+    ChildProcess orvane_;
+    unsigned long window_ = 0;
+    std::optional<XConnection> x_;
+};
+
+HeadlessResult Headless(const std::string& script) {
+    HeadlessResult r = RunHeadless(script);
+    EXPECT_EQ(r.process.exit_code, 0) << r.process.err;
+    return r;
+}
+
+// In alter mode with an item marked, a Return would leave alter mode: neither fullscreen key
+// may be taken for one, in or out of fullscreen, and the picture stays the headless one.
+TEST(WindowKeysE2E, FullscreenAndBackKeepThePictureAndNeverReachTheProgram) {
+    const HeadlessResult expected = Headless("a<down>");
+    for (const char* key : {"F11", "alt+Return"}) {
+        XvfbServer xvfb(kDesktop);
+        WindowManager wm(xvfb.display());
+        TempDir home;
+        WindowRun run(xvfb.display(), home);
+        ASSERT_TRUE(run.Start());
+        ASSERT_TRUE(run.Type("a"));
+        ASSERT_TRUE(run.Type("Down"));
+        std::optional<Capture> before = run.Settled();
+        ASSERT_TRUE(before);
+        const std::string place = run.Place();
+        EXPECT_EQ(CompareScaled(*before, HeadlessPicture(expected)), "") << key;
+
+        ASSERT_TRUE(run.Type(key));
+        EXPECT_EQ(run.WaitForSize(kFullscreen.first, kFullscreen.second), kFullscreen)
+            << key << ": not fullscreen";
+        EXPECT_EQ(run.Shows(expected), "") << key << " in fullscreen";
+
+        ASSERT_TRUE(run.Type(key));
+        EXPECT_EQ(run.WaitForSize(before->width, before->height),
+                  (std::pair{before->width, before->height}))
+            << key << ": the former size did not come back";
+        EXPECT_EQ(run.Place(), place) << key << ": the former place did not come back";
+        EXPECT_EQ(run.Shows(expected), "") << key << " back in the window";
+        EXPECT_FALSE(run.orvane().WaitExit(0ms)) << run.Errors();
+    }
+}
+
+// Where the screenshot goes: the pictures directory of user-dirs.dirs, else ~/Pictures; when
+// it cannot be made, the title says so and the program goes on as before.
+TEST(WindowKeysE2E, ScreenshotKeysWriteTheScreenshotOfTheSameKeys) {
+    const HeadlessResult expected = Headless("a<down><right>");
+    const struct {
+        const char* name;
+        const char* user_dirs;    // ~/.config/user-dirs.dirs; null: none
+        bool pictures_is_a_file;  // ~/Pictures cannot be a directory
+        const char* directory;    // where the screenshots go, under HOME; null: nowhere
+    } cases[] = {
+        {"default", nullptr, false, "Pictures/Orvane"},
+        {"user-dirs", "# xdg-user-dirs\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n", false,
+         "Bilder/Orvane"},
+        {"failure", nullptr, true, nullptr},
+    };
+    for (const auto& c : cases) {
+        XvfbServer xvfb;
+        TempDir home;
+        if (c.user_dirs) {
+            fs::create_directories(home / ".config");
+            std::ofstream(home / ".config/user-dirs.dirs") << c.user_dirs;
+        }
+        if (c.pictures_is_a_file) std::ofstream(home / "Pictures") << "a file\n";
+        WindowRun run(xvfb.display(), home);
+        ASSERT_TRUE(run.Start()) << c.name;
+        ASSERT_TRUE(run.Type("a"));
+        ASSERT_TRUE(run.Type("Down"));
+        ASSERT_TRUE(run.Type("Right"));
+        for (const char* key : {"ctrl+F5", "Print"}) {
+            ASSERT_TRUE(run.Type(key));
+            const std::string title = run.Title();
+            if (c.directory) {
+                EXPECT_EQ(title.rfind("Orvane - saved orvane-", 0), 0u) << c.name << ": " << title;
+            } else {
+                EXPECT_EQ(title.rfind("Orvane - screenshot not saved: ", 0), 0u)
+                    << c.name << ": " << title;
+            }
+        }
+        std::vector<std::string> saved;
+        if (c.directory) {
+            for (const auto& entry : fs::directory_iterator(home / c.directory)) {
+                saved.push_back(entry.path().filename());
+                EXPECT_EQ(ReadIndexedPng(entry.path()), expected.screen) << entry.path();
+            }
+            std::sort(saved.begin(), saved.end(), [](const std::string& a, const std::string& b) {
+                return a.size() != b.size() ? a.size() < b.size() : a < b;
+            });
+            ASSERT_EQ(saved.size(), 2u) << c.name;
+            EXPECT_EQ(saved[0].size(), std::string("orvane-YYYYMMDD-HHMMSS.png").size());
+            EXPECT_NE(saved[0], saved[1]);
+            // The title's message goes after two seconds.
+            std::this_thread::sleep_for(2500ms);
+            EXPECT_EQ(run.Title(), "Orvane") << c.name;
+        }
+        EXPECT_EQ(run.Shows(expected), "") << c.name;
+        EXPECT_FALSE(run.orvane().WaitExit(0ms)) << run.Errors();
+    }
+}
+
+// The size is kept when the program ends, and fullscreen with it; the next start opens so.
+TEST(WindowKeysE2E, TheNextStartOpensAtTheRememberedSizeAndFullscreen) {
+    XvfbServer xvfb(kDesktop);
+    WindowManager wm(xvfb.display());
+    TempDir home;
+    const HeadlessResult expected = Headless("");
+    {
+        WindowRun run(xvfb.display(), home);
+        ASSERT_TRUE(run.Start());
+        ASSERT_EQ(Xdotool(xvfb.display(),
+                          {"windowsize", "--sync", std::to_string(run.window()), "900", "700"})
+                      .exit_code,
+                  0);
+        EXPECT_EQ(run.WaitForSize(900, 700), (std::pair{900, 700}));
+        EXPECT_EQ(run.Quit(), 0) << run.Errors();
+    }
+    EXPECT_EQ(ReadFileText(home / ".config/orvane/window.conf"),
+              "# Orvane's window, written when it closes\nwidth=900\nheight=700\nfullscreen=0\n");
+    {
+        WindowRun run(xvfb.display(), home);
+        ASSERT_TRUE(run.Start());
+        EXPECT_EQ(run.WaitForSize(900, 700), (std::pair{900, 700}));
+        EXPECT_EQ(run.Shows(expected), "");
+        ASSERT_TRUE(run.Type("F11"));
+        EXPECT_EQ(run.WaitForSize(kFullscreen.first, kFullscreen.second), kFullscreen);
+        EXPECT_EQ(run.Quit(), 0) << run.Errors();
+    }
+    {
+        WindowRun run(xvfb.display(), home);
+        ASSERT_TRUE(run.Start());
+        EXPECT_EQ(run.WaitForSize(kFullscreen.first, kFullscreen.second), kFullscreen)
+            << "not fullscreen";
+        EXPECT_EQ(run.Shows(expected), "");
+        ASSERT_TRUE(run.Type("F11"));
+        EXPECT_EQ(run.WaitForSize(900, 700), (std::pair{900, 700})) << "not the remembered size";
+        EXPECT_EQ(run.Quit(), 0) << run.Errors();
+    }
+}
+
+// Whatever lies in window.conf's place, the window opens at the scale that fits the desktop.
+enum class ConfKind { kFile, kDirectory, kFifo };
+
+TEST(WindowKeysE2E, ADamagedWindowConfIsIgnored) {
+    using enum ConfKind;
+    const std::string long_file(100000, '#');
+    const struct {
+        const char* name;
+        std::string text;  // written as window.conf
+        ConfKind kind;
+    } cases[] = {
+        {"not a number", "width=abc\nheight=700\n", kFile},
+        {"binary", std::string("\0\xff\x01width=900\nheight=700", 22), kFile},
+        {"half a size", "width=900\n", kFile},
+        {"too large", "width=99999999999\nheight=700\n", kFile},
+        {"too small", "width=10\nheight=10\n", kFile},
+        {"unknown key", "width=900\nheight=700\nscale=3\n", kFile},
+        {"huge", long_file + "\nwidth=900\nheight=700\n", kFile},
+        {"a directory", "", kDirectory},
+        {"a FIFO", "", kFifo},
+    };
+    const HeadlessResult expected = Headless("");
+    for (const auto& c : cases) {
+        XvfbServer xvfb;
+        TempDir home;
+        const std::string conf = home / ".config/orvane/window.conf";
+        fs::create_directories(home / ".config/orvane");
+        if (c.kind == kFile) std::ofstream(conf, std::ios::binary) << c.text;
+        if (c.kind == kDirectory) fs::create_directory(conf);
+        if (c.kind == kFifo) {
+            ASSERT_EQ(::mkfifo(conf.c_str(), 0600), 0);
+        }
+        WindowRun run(xvfb.display(), home);
+        ASSERT_TRUE(run.Start()) << c.name;
+        EXPECT_EQ(run.WaitForSize(1280, 960), (std::pair{1280, 960})) << c.name;
+        EXPECT_EQ(run.Shows(expected), "") << c.name;
+        EXPECT_FALSE(run.orvane().WaitExit(0ms)) << c.name << ": " << run.Errors();
+    }
+}
+
+}  // namespace
+}  // namespace orvane::test
