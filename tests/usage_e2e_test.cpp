@@ -103,10 +103,16 @@ TEST(UsageE2E, HelpManPageAndReadmeListTheSameOptions) {
 
 // Every option --help names is one the program takes (its value missing is another message).
 TEST(UsageE2E, EveryOptionOfTheHelpIsKnownToTheProgram) {
+    // An option belongs to the headless form or to the render form (or to both).
     for (const std::string& option : OptionsIn(RunProcess(ORVANE_BINARY, {"--help"}).out)) {
         TempDir dir;
-        ProcessResult r = RunProcess(ORVANE_BINARY, {"--headless", option}, dir.path());
-        EXPECT_EQ(r.err.find("unknown option"), std::string::npos) << option << ": " << r.err;
+        const std::string unknown = "unknown option '" + option + "'";
+        ProcessResult headless = RunProcess(ORVANE_BINARY, {"--headless", option}, dir.path());
+        ProcessResult render =
+            RunProcess(ORVANE_BINARY, {"--render", dir / "out.png", option}, dir.path());
+        EXPECT_TRUE(headless.err.find(unknown) == std::string::npos ||
+                    render.err.find(unknown) == std::string::npos)
+            << option << ": " << headless.err << render.err;
     }
 }
 
