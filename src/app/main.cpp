@@ -72,6 +72,7 @@ int main(int argc, char** argv) {
     if (options.fail_graphics_from > 0) platform.FailGraphicsFrom(options.fail_graphics_from);
     Program program(platform);
     program.calc_threads = options.threads;
+    program.calc_width = options.vector_width;
     if (options.picture) SetPicture(*options.picture, program.params);
     const int code = RunGuarded(program);
     if (!WriteDumps(options, program)) return 2;
