@@ -7,7 +7,7 @@ FUZZ := build/fuzz
 FUZZ_TIME ?= 300
 CTEST_FLAGS ?= --output-on-failure -j $(JOBS)
 
-.PHONY: run test tsan bench fuzz fuzz-smoke build build-asan build-fuzz deps deps-test clean
+.PHONY: run test tsan valgrind bench fuzz fuzz-smoke build build-asan build-fuzz deps deps-test clean
 
 deps:
 	./scripts/install-deps
@@ -47,11 +47,29 @@ test: deps-test
 	cd $(BUILD) && ctest $(CTEST_FLAGS)
 	cd $(ASAN) && ctest $(CTEST_FLAGS)
 	$(MAKE) tsan
+	$(MAKE) valgrind
 
 # The engines' worker threads under ThreadSanitizer: the engine tests, in process and end to end.
 tsan: deps-test $(TSAN)/CMakeCache.txt
 	cmake --build $(TSAN) -j $(JOBS)
 	cd $(TSAN) && ctest $(CTEST_FLAGS) -R '^(Engines|EnginesScreen|EnginesE2E|RowCounts|AcceleratedEngines|WorkerThread)'
+
+# The engines' vector loops under valgrind's memcheck, which has no AVX-512 and so runs the SSE2
+# and AVX2 loops: the row and engine tests in process (the row tests compare every width the
+# processor reports), then the binary on each engine, interrupted and resumed, with each width.
+VALGRIND := valgrind -q --error-exitcode=99
+VALGRIND_PICTURES := 0,0,-2,2,4,120,150 0,1,-2,2,4,120,150 1,0,-2,2,4,120,150 \
+	1,1,-2,2,4,120,150 0,1,-0.75,0.1,0.02,200,250 1,0,-1.5,1.5,3,333,254
+valgrind: deps-test
+	$(MAKE) build
+	cd $(BUILD)/tests && $(VALGRIND) ./accelerated_engines_test --gtest_brief=1 \
+		--gtest_filter='RowCounts.*:AcceleratedEngines.*'
+	cd $(BUILD)/tests && $(VALGRIND) ./engines_test --gtest_brief=1
+	for width in SSE2 AVX2; do for picture in $(VALGRIND_PICTURES); do \
+		echo "memcheck: $$width $$picture"; \
+		$(VALGRIND) ./$(BUILD)/orvane --headless --vector-width $$width --threads 3 \
+			--picture $$picture --keys '<after 2000>x<after 5000>x' || exit 1; \
+	done; done
 
 bench: deps-test
 	$(MAKE) build
