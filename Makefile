@@ -4,7 +4,8 @@ BUILD := build/release
 ASAN := build/asan
 TSAN := build/tsan
 FUZZ := build/fuzz
-FUZZ_TIME ?= 300
+FUZZ_RUNS ?= 10000000
+FUZZ_TIME ?= 0
 CTEST_FLAGS ?= --output-on-failure -j $(JOBS)
 
 .PHONY: run test tsan valgrind bench fuzz fuzz-smoke build build-asan build-fuzz deps deps-test clean
@@ -77,19 +78,21 @@ bench: deps-test
 	@uptime
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b; done
 
-# Fuzzes the image-file reader for FUZZ_TIME seconds, keeping what it finds in build/fuzz/corpus.
+# Fuzzes the image-file reader with FUZZ_RUNS inputs (or for FUZZ_TIME seconds, when not 0),
+# keeping what it finds in build/fuzz/corpus.
 fuzz: deps-test
 	$(MAKE) build-fuzz
 	mkdir -p $(FUZZ)/corpus
 	./$(FUZZ)/image_file_seeds $(FUZZ)/corpus
-	./$(FUZZ)/image_file_fuzz -max_total_time=$(FUZZ_TIME) -max_len=4096 -artifact_prefix=$(FUZZ)/ $(FUZZ)/corpus
+	./$(FUZZ)/image_file_fuzz -runs=$(FUZZ_RUNS) -max_total_time=$(FUZZ_TIME) -max_len=4096 \
+		-artifact_prefix=$(FUZZ)/ $(FUZZ)/corpus
 
 # The short, repeatable fuzz run of `make test`.
 fuzz-smoke:
 	$(MAKE) build-fuzz
 	rm -rf $(FUZZ)/smoke && mkdir -p $(FUZZ)/smoke
 	./$(FUZZ)/image_file_seeds $(FUZZ)/smoke
-	./$(FUZZ)/image_file_fuzz -runs=20000 -max_total_time=45 -seed=1 -max_len=4096 \
+	./$(FUZZ)/image_file_fuzz -runs=200000 -max_total_time=45 -seed=1 -max_len=4096 \
 		-artifact_prefix=$(FUZZ)/ $(FUZZ)/smoke > $(FUZZ)/smoke.log 2>&1 || (tail -n 40 $(FUZZ)/smoke.log; exit 1)
 	@tail -n 1 $(FUZZ)/smoke.log
 
