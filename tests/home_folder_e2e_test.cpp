@@ -26,8 +26,8 @@ constexpr const char* kUnshare = "/usr/bin/unshare";
 // The screen's text rows end up in `dir`/text.txt.
 ProcessResult RunWithoutHome(const TempDir& dir, const std::string& passwd_line,
                              const std::string& keys) {
-    WriteFileBytes(dir / "passwd", std::vector<std::uint8_t>(passwd_line.begin(),
-                                                             passwd_line.end()));
+    WriteFileBytes(dir / "passwd",
+                   std::vector<std::uint8_t>(passwd_line.begin(), passwd_line.end()));
     return RunProcess(kUnshare,
                       {"--user", "--map-root-user", "--mount", "/bin/sh", "-c",
                        "mount --bind \"$1\" /etc/passwd && exec env -u HOME -u XDG_DATA_HOME "

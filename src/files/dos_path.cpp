@@ -31,10 +31,10 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 struct Split {
-    std::string base;                    // host directory the name is relative to ("" = cwd)
+    std::string base;                     // host directory the name is relative to ("" = cwd)
     std::vector<std::string> components;  // the typed components, in order
-    char drive = 0;                      // the drive letter, 0 for none
-    bool no_folder = false;              // the drive has no folder: base is kNoFolder's
+    char drive = 0;                       // the drive letter, 0 for none
+    bool no_folder = false;               // the drive has no folder: base is kNoFolder's
 };
 
 Split SplitDosName(Platform& platform, std::string_view dos_name) {

@@ -1,12 +1,12 @@
 // The user's home folder from the user database: where the drive folders go when the
 // environment names no home (HOME and XDG_DATA_HOME unset, as under some service managers).
-#include "platform/platform.h"
-
 #include <pwd.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <vector>
+
+#include "platform/platform.h"
 
 namespace orvane {
 
