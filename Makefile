@@ -66,11 +66,15 @@ valgrind: deps-test
 	cd $(BUILD)/tests && $(VALGRIND) ./accelerated_engines_test --gtest_brief=1 \
 		--gtest_filter='RowCounts.*:AcceleratedEngines.*'
 	cd $(BUILD)/tests && $(VALGRIND) ./engines_test --gtest_brief=1
-	for width in SSE2 AVX2; do for picture in $(VALGRIND_PICTURES); do \
-		echo "memcheck: $$width $$picture"; \
-		$(VALGRIND) ./$(BUILD)/orvane --headless --vector-width $$width --threads 3 \
-			--picture $$picture --keys '<after 2000>x<after 5000>x' || exit 1; \
-	done; done
+	for width in SSE2 AVX2; do \
+		./$(BUILD)/orvane --headless --vector-width $$width --keys '' 2>/dev/null || \
+			{ echo "memcheck: this processor has no $$width"; continue; }; \
+		for picture in $(VALGRIND_PICTURES); do \
+			echo "memcheck: $$width $$picture"; \
+			$(VALGRIND) ./$(BUILD)/orvane --headless --vector-width $$width --threads 3 \
+				--picture $$picture --keys '<after 2000>x<after 5000>x' || exit 1; \
+		done; \
+	done
 
 bench: deps-test
 	$(MAKE) build

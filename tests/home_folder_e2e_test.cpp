@@ -89,6 +89,8 @@ TEST_F(HomeFolderE2E, WithoutAHomeFolderEveryUseOfADriveIsRefused) {
         {"save in the current folder", "msmpic.orv<ret>", 16, "FileOpenError!"},
         {"load", "mlmc:\\pic.orv<ret>", 16, "FileOpenError!"},
         {"EPSF export", "msbnc:\\pic.eps<ret>", 16, "FileOpenError!"},
+        // Its spill file and its snapshot are on drive C; no shell is started.
+        {"shell escape", "mdd", 16, "FileOpenError!"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
