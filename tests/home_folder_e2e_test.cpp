@@ -58,8 +58,12 @@ std::vector<std::string> Tree(const TempDir& dir) {
 class HomeFolderE2E : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (RunProcess(kUnshare, {"--user", "--map-root-user", "--mount", "true"}).exit_code != 0) {
-            GTEST_SKIP() << "no user namespaces here: the user database cannot be replaced";
+        const std::vector<std::string> probe = {"--user",  "--map-root-user",
+                                                "--mount", "/bin/sh",
+                                                "-c",      "mount --bind /etc/passwd /etc/passwd"};
+        if (RunProcess(kUnshare, probe).exit_code != 0) {
+            GTEST_SKIP() << "no user and mount namespaces here: the user database cannot be "
+                            "replaced";
         }
     }
     TempDir dir;
