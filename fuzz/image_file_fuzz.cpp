@@ -12,6 +12,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
 
 #include "calc/accelerator.h"
 #include "core/main_loop.h"
@@ -67,6 +70,11 @@ class FuzzPlatform final : public Platform {
     void Bell() override { CountBell(); }
     void ConsoleWaitKey() override {}
     LocalTime Now() override { return {2024, 1, 1, 0, 0, 0}; }
+    // No key reaches the shell escape; were one to, no shell is started.
+    int RunShell(std::string& error) override {
+        error = "no shell while fuzzing";
+        return -1;
+    }
 
   private:
     static constexpr long kPollsBeforeKey = 64;
