@@ -4,12 +4,13 @@ BUILD := build/release
 ASAN := build/asan
 TSAN := build/tsan
 FUZZ := build/fuzz
-FUZZ_TIME ?= 300
+FUZZ_RUNS ?= 10000000
+FUZZ_TIME ?= 0
 CTEST_FLAGS ?= --output-on-failure -j $(JOBS)
 # Further arguments for every configure of the program's build folders.
 CMAKE_ARGS ?=
 
-.PHONY: run test tsan bench fuzz fuzz-smoke build build-tests build-asan build-fuzz deps deps-test deb clean web web-run web-test deps-web
+.PHONY: run test tsan valgrind bench fuzz fuzz-smoke build build-tests build-asan build-fuzz deps deps-test deb clean web web-run web-test deps-web
 
 deps:
 	./scripts/install-deps
@@ -58,12 +59,34 @@ test: deps-test
 	cd $(BUILD) && ctest $(CTEST_FLAGS)
 	cd $(ASAN) && ctest $(CTEST_FLAGS)
 	$(MAKE) tsan
+	$(MAKE) valgrind
 	$(MAKE) web-test
 
 # The engines' worker threads under ThreadSanitizer: the engine tests, in process and end to end.
 tsan: deps-test $(TSAN)/build.ninja
 	cmake --build $(TSAN) -j $(JOBS)
 	cd $(TSAN) && ctest $(CTEST_FLAGS) -R '^(Engines|EnginesScreen|EnginesE2E|RowCounts|AcceleratedEngines|WorkerThread|Render|EveryEngine/RenderCounts)'
+
+# The engines' vector loops under valgrind's memcheck, which has no AVX-512 and so runs the SSE2
+# and AVX2 loops: the row and engine tests in process (the row tests compare every width the
+# processor reports), then the binary on each engine, interrupted and resumed, with each width.
+VALGRIND := valgrind -q --error-exitcode=99
+VALGRIND_PICTURES := 0,0,-2,2,4,120,150 0,1,-2,2,4,120,150 1,0,-2,2,4,120,150 \
+	1,1,-2,2,4,120,150 0,1,-0.75,0.1,0.02,200,250 1,0,-1.5,1.5,3,333,254
+valgrind: deps-test
+	$(MAKE) build-tests
+	cd $(BUILD)/tests && $(VALGRIND) ./accelerated_engines_test --gtest_brief=1 \
+		--gtest_filter='RowCounts.*:AcceleratedEngines.*'
+	cd $(BUILD)/tests && $(VALGRIND) ./engines_test --gtest_brief=1
+	for width in SSE2 AVX2; do \
+		./$(BUILD)/orvane --headless --vector-width $$width --keys '' 2>/dev/null || \
+			{ echo "memcheck: this processor has no $$width"; continue; }; \
+		for picture in $(VALGRIND_PICTURES); do \
+			echo "memcheck: $$width $$picture"; \
+			$(VALGRIND) ./$(BUILD)/orvane --headless --vector-width $$width --threads 3 \
+				--picture $$picture --keys '<after 2000>x<after 5000>x' || exit 1; \
+		done; \
+	done
 
 bench: deps-test
 	$(MAKE) build-tests
@@ -73,19 +96,21 @@ bench: deps-test
 	$(MAKE) web
 	node --no-experimental-fetch web/test/browser_bench.mjs --page $(WEB)
 
-# Fuzzes the image-file reader for FUZZ_TIME seconds, keeping what it finds in build/fuzz/corpus.
+# Fuzzes the image-file reader with FUZZ_RUNS inputs (or for FUZZ_TIME seconds, when not 0),
+# keeping what it finds in build/fuzz/corpus.
 fuzz: deps-test
 	$(MAKE) build-fuzz
 	mkdir -p $(FUZZ)/corpus
 	./$(FUZZ)/image_file_seeds $(FUZZ)/corpus
-	./$(FUZZ)/image_file_fuzz -max_total_time=$(FUZZ_TIME) -max_len=4096 -artifact_prefix=$(FUZZ)/ $(FUZZ)/corpus
+	./$(FUZZ)/image_file_fuzz -runs=$(FUZZ_RUNS) -max_total_time=$(FUZZ_TIME) -max_len=4096 \
+		-artifact_prefix=$(FUZZ)/ $(FUZZ)/corpus
 
 # The short, repeatable fuzz run of `make test`.
 fuzz-smoke:
 	$(MAKE) build-fuzz
 	rm -rf $(FUZZ)/smoke && mkdir -p $(FUZZ)/smoke
 	./$(FUZZ)/image_file_seeds $(FUZZ)/smoke
-	./$(FUZZ)/image_file_fuzz -runs=20000 -max_total_time=45 -seed=1 -max_len=4096 \
+	./$(FUZZ)/image_file_fuzz -runs=200000 -max_total_time=45 -seed=1 -max_len=4096 \
 		-artifact_prefix=$(FUZZ)/ $(FUZZ)/smoke > $(FUZZ)/smoke.log 2>&1 || (tail -n 40 $(FUZZ)/smoke.log; exit 1)
 	@tail -n 1 $(FUZZ)/smoke.log
 

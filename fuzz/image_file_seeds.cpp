@@ -1,6 +1,8 @@
-// Writes the starting corpus of the image-file fuzz target into the directory given: a few
-// small, valid image files (complete and interrupted pictures, another layout, one with spare
-// bytes at its end) that the fuzzer mutates into hostile ones.
+// Writes the starting corpus of the image-file fuzz target into the directory given: small,
+// valid image files that the fuzzer mutates into hostile ones. Complete and interrupted pictures
+// (one stopped after the last sample of a row), another layout, one with spare bytes at its end,
+// and a picture saved at every `row` from 0 to PIXS, in each SET and CALC, so that every engine
+// resumes from a file.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -20,6 +22,8 @@ struct Seed {
     std::uint16_t w, h;
     std::int16_t panel_width;
     int padding;  // bytes after the rows, so that a mutated header finds the length it asks for
+    std::int16_t set = 0, calc = 0;
+    float cony = 0.0f;  // a Julia constant off the real axis takes the loops' other path
 };
 
 bool WriteSeed(const std::string& dir, const Seed& s) {
@@ -27,6 +31,8 @@ bool WriteSeed(const std::string& dir, const Seed& s) {
     CalcState c;
     a.PIXS = s.pixs;
     a.panel_width = s.panel_width;
+    a.SET = s.set, a.CALC = s.calc;
+    a.CONY = s.cony;
     a.INFL = a.SQSW / static_cast<float>(s.pixs);
     c.row = s.row;
     // A complete picture keeps the resume fields of the start; an interrupted one stops at
@@ -65,7 +71,23 @@ int main(int argc, char** argv) {
         {"narrow_panel.orv", 20, 2, 1, 40, 4, 100, 0},  {"padded.orv", 20, 10, 1, 8, 2, 160, 3000},
         {"near_the_end.orv", 20, 20, 10, 8, 2, 160, 0},
     };
-    for (const Seed& s : seeds) {
+    std::vector<Seed> all(std::begin(seeds), std::end(seeds));
+    // Every row of a 20 x 20 picture, stopped at a different column each time, in the four
+    // engines in turn (the Julia ones half on the real axis, half off it).
+    constexpr std::int16_t kPixs = 20;
+    std::vector<std::string> names;
+    names.reserve(kPixs + 1);  // the seeds point into it
+    for (std::int16_t row = 0; row <= kPixs; ++row) {
+        const std::int16_t set = row % 2, calc = (row / 2) % 2;
+        names.push_back("row_" + std::to_string(row) + "_set" + std::to_string(set) + "_calc" +
+                        std::to_string(calc) + ".orv");
+        const int resume_col = row == 0 ? 1 : 1 + (row * 7) % (kPixs + 1);
+        Seed s{names.back().c_str(), kPixs, row, resume_col, 12, 2, 160, 0};
+        s.set = set, s.calc = calc;
+        s.cony = set == 1 && (row / 4) % 2 == 1 ? 0.25f : 0.0f;
+        all.push_back(s);
+    }
+    for (const Seed& s : all) {
         if (!WriteSeed(argv[1], s)) {
             std::fprintf(stderr, "cannot write %s in %s\n", s.name, argv[1]);
             return 1;

@@ -482,10 +482,17 @@ TEST(AcceleratedEnginesE2E, TheBinaryOnOneTwoAndEveryThreadComputesTheStraightPi
         std::ostringstream picture;
         picture << (k.set == RefSet::Julia ? 1 : 0) << ',' << (k.arith == RefArith::Float ? 1 : 0)
                 << ',' << k.ulcx << ',' << k.ulcy << ',' << k.sqsw << ',' << k.pixs << ",254";
-        for (const char* threads : {"1", "2", ""}) {
-            SCOPED_TRACE(Describe(pic) + " --threads " + threads);
+        // Threads, and every width this processor runs as --vector-width chooses it.
+        std::vector<std::vector<std::string>> runs = {{"--threads", "1"}, {"--threads", "2"}, {}};
+        for (VectorWidth w : SupportedWidths()) {
+            runs.push_back({"--threads", "2", "--vector-width", WidthName(w)});
+        }
+        for (const std::vector<std::string>& options : runs) {
+            std::string described;
+            for (const std::string& o : options) described += " " + o;
+            SCOPED_TRACE(Describe(pic) + described);
             std::vector<std::string> extra = {"--picture", picture.str()};
-            if (*threads != 0) extra.insert(extra.end(), {"--threads", threads});
+            extra.insert(extra.end(), options.begin(), options.end());
             const HeadlessResult r = RunHeadless("<after 777><sp><after 5000><sp>", extra);
             ASSERT_EQ(r.process.exit_code, 0) << r.process.err;
             EXPECT_EQ(r.iter, straight.Buffer());
@@ -537,6 +544,20 @@ TEST(AcceleratedEnginesE2E, TheBinaryOnOneTwoAndEveryThreadComputesTheStraightPi
             EXPECT_EQ(differing, 0);
         }
     }
+}
+
+TEST(AcceleratedEnginesE2E, AVectorWidthThatIsNoneOrThatTheProcessorLacksIsABadOption) {
+    std::vector<std::string> refused = {"AVX3", ""};
+    for (VectorWidth w : {VectorWidth::Sse2, VectorWidth::Avx2, VectorWidth::Avx512}) {
+        if (!WidthSupported(w)) refused.push_back(WidthName(w));
+    }
+    for (const std::string& width : refused) {
+        const HeadlessResult r = RunHeadless("", {"--vector-width", width});
+        EXPECT_EQ(r.process.exit_code, 2) << width;
+        EXPECT_NE(r.process.err.find("--vector-width"), std::string::npos) << r.process.err;
+    }
+    // Any case, as the names are printed.
+    EXPECT_EQ(RunHeadless("", {"--vector-width", "Scalar", "--threads", "1"}).process.exit_code, 0);
 }
 
 }  // namespace

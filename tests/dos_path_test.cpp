@@ -39,6 +39,29 @@ TEST_F(DosPath, DriveLettersMapToDriveDirectoriesAndBackslashesToSlashes) {
     for (const auto& k : cases) EXPECT_EQ(HostPath(platform, k.dos), k.host) << k.dos;
 }
 
+TEST_F(DosPath, ADriveHasNoParent) {
+    const std::string c = home.Drive('c');
+    fs::create_directories(c + "/Sub");
+    struct {
+        const char* dos;
+        std::string host;
+    } cases[] = {
+        {"c:..\\..\\..\\..\\F.ORV", c + "/F.ORV"},  // four steps up once reached the home folder
+        {"c:\\..\\F.ORV", c + "/F.ORV"},
+        {"C:..", c},
+        {"c:sub\\..\\..\\F.ORV", c + "/F.ORV"},
+        {"c:sub\\x\\..\\F.ORV", c + "/Sub/F.ORV"},  // below the root, ".." goes up as before
+        {"c:.\\sub\\.\\F.ORV", c + "/Sub/F.ORV"},
+        {"d:..\\c\\F.ORV", home.Drive('d') + "/c/F.ORV"},
+        // Without a drive the name is relative to the current directory, which has a parent.
+        {"..\\F.ORV", "../F.ORV"},
+        {"\\..\\F.ORV", "../F.ORV"},
+    };
+    for (const auto& k : cases) EXPECT_EQ(HostPath(platform, k.dos), k.host) << k.dos;
+    EXPECT_FALSE(DosFileExists(platform, "c:..\\..\\..\\..\\orvane\\drive_c\\sub"));
+    EXPECT_TRUE(DosFileExists(platform, "c:..\\sub"));
+}
+
 TEST_F(DosPath, DriveDirectoryIsCreatedPrivate) {
     EXPECT_FALSE(fs::exists(home.Drive('e')));
     HostPath(platform, "E:\\x");

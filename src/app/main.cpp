@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
     platform.SetPausePlan(options.pause);
     Program program(platform);
     program.calc_threads = options.threads;
+    program.calc_width = options.vector_width;
     if (options.picture) SetPicture(*options.picture, program.params);
     const int code = RunGuarded(program);
     if (!WriteDumps(options, program)) return 2;

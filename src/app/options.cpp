@@ -2,6 +2,7 @@
 #include "app/options.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -160,6 +161,26 @@ Options ParseRenderOptions(const std::vector<std::string>& args) {
     return o;
 }
 
+// A width by its name (scalar, sse2, avx2, avx-512 in any case), which this processor must run.
+VectorWidth ParseVectorWidth(const std::string& text) {
+    auto lower = [](std::string s) {
+        std::transform(s.begin(), s.end(), s.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return s;
+    };
+    for (VectorWidth w :
+         {VectorWidth::Scalar, VectorWidth::Sse2, VectorWidth::Avx2, VectorWidth::Avx512}) {
+        if (lower(WidthName(w)) != lower(text)) continue;
+        if (!WidthSupported(w)) {
+            throw OptionsError("this processor cannot run the " + std::string(WidthName(w)) +
+                               " loops (--vector-width)");
+        }
+        return w;
+    }
+    throw OptionsError("bad value for --vector-width: '" + text +
+                       "' (want scalar, SSE2, AVX2 or AVX-512)");
+}
+
 }  // namespace
 
 Options ParseOptions(const std::vector<std::string>& args) {
@@ -213,6 +234,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
             o.fail_graphics_from = static_cast<int>(std::min(ParseLong(value(), a, 1), 1L << 30));
         } else if (a == "--threads") {
             o.threads = static_cast<int>(ParseLong(value(), a, 1));
+        } else if (a == "--vector-width") {
+            o.vector_width = ParseVectorWidth(value());
         } else if (a == "--picture") {
             o.picture = ParsePicture(value());
         } else {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "calc/row_counts.h"
 #include "platform/headless/key_script.h"
 #include "platform/platform.h"
 #include "render/render.h"
@@ -23,6 +24,8 @@ struct Options {
     PausePlan pause;
     std::optional<LocalTime> clock;
     int threads = 0;  // 0: every core
+    // Tests and benchmarks: the vector width of the inner loops; none = the widest there is.
+    std::optional<VectorWidth> vector_width;
     // Headless: from this graphics-mode set on (1 start-up, 2 the return from the shell) it
     // fails; 0 never.
     int fail_graphics_from = 0;

@@ -30,6 +30,8 @@ Headless options:
   --clock 'YYYY-MM-DD HH:MM:SS'
                            the local date and time the program sees
   --threads N              N threads calculate (default: one per processor)
+  --vector-width W         the inner loops' instructions: SSE2, AVX2, AVX-512 or
+                           scalar (default: the widest the processor has)
   --fail-graphics-from N   the N-th switch to graphics fails (tests)
   --picture SET,CALC,ULCX,ULCY,SQSW,PIXS,ITER
                            start from this picture (benchmarks)

@@ -33,11 +33,14 @@ inline void ForGroups(F&& f) {
     (std::make_integer_sequence<int, G>{});
 }
 
-// Per group, which sample each lane holds, from which step, and the earliest deadline.
+// Per group, which sample each lane holds, from which step, and the earliest deadline. The
+// deadline of every lane is compared at a group's earliest deadline, the result masked by
+// `live`; a lane that never held a survivor has a defined deadline all the same, so that no
+// branch depends on an unset value (memcheck checks the compare, not the mask after it).
 template <int L>
 struct LaneBook {
-    int index[L];
-    std::uint32_t deadline[L];  // the step at which the lane completes ITER iterations
+    int index[L] = {};
+    std::uint32_t deadline[L] = {};  // the step at which the lane completes ITER iterations
     unsigned live = 0;          // bit j for lane j
     std::uint32_t next_deadline = 0xFFFFFFFFu;
 

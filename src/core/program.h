@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "calc/row_counts.h"
 #include "core/params.h"
 #include "platform/platform.h"
 
@@ -33,6 +34,8 @@ struct Program {
     std::unique_ptr<FileLock> spill_lock;
     // Threads that compute the engines' counts, the main thread included; 0 = every core.
     int calc_threads = 0;
+    // The vector width of the engines' inner loops; none = the widest this processor runs.
+    std::optional<VectorWidth> calc_width;
     // The engines' worker threads and staging area, made by the first engine call.
     std::unique_ptr<CalcAccelerator, CalcAcceleratorDeleter> accelerator;
 

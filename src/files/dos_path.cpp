@@ -9,12 +9,17 @@ namespace orvane {
 
 namespace {
 
-std::string DataHome(Platform& platform) {
+// Under a name that is not a directory, nothing can be opened or created (ENOTDIR).
+constexpr const char* kNoFolder = "/dev/null";
+
+std::optional<std::string> DataHome(Platform& platform) {
     if (auto xdg = platform.GetEnv("XDG_DATA_HOME"); xdg && !xdg->empty() && (*xdg)[0] == '/') {
         return *xdg;
     }
-    if (auto home = platform.GetEnv("HOME"); home && !home->empty()) return *home + "/.local/share";
-    return ".local/share";
+    std::optional<std::string> home = platform.GetEnv("HOME");
+    if (!home || home->empty()) home = platform.UserHome();
+    if (!home) return std::nullopt;
+    return *home + "/.local/share";
 }
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
@@ -26,15 +31,23 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 struct Split {
-    std::string base;                    // host directory the name is relative to ("" = cwd)
+    std::string base;                     // host directory the name is relative to ("" = cwd)
     std::vector<std::string> components;  // the typed components, in order
+    char drive = 0;                       // the drive letter, 0 for none
+    bool no_folder = false;               // the drive has no folder: base is kNoFolder's
 };
 
 Split SplitDosName(Platform& platform, std::string_view dos_name) {
     Split s;
     std::string_view rest = dos_name;
     if (rest.size() >= 2 && rest[1] == ':' && std::isalpha(static_cast<unsigned char>(rest[0]))) {
-        s.base = DriveDirectory(platform, rest[0]);
+        s.drive = rest[0];
+        if (std::optional<std::string> dir = DriveDirectory(platform, rest[0])) {
+            s.base = *dir;
+        } else {
+            s.base = std::string(kNoFolder) + "/drive_" + rest[0];
+            s.no_folder = true;
+        }
         rest.remove_prefix(2);
     }
     std::string part;
@@ -69,23 +82,54 @@ std::string MatchEntry(Platform& platform, const std::string& dir, const std::st
 
 }  // namespace
 
-std::string DriveDirectory(Platform& platform, char letter) {
+std::optional<std::string> DriveDirectory(Platform& platform, char letter) {
+    const std::optional<std::string> data_home = DataHome(platform);
+    if (!data_home) return std::nullopt;
     const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
-    const std::string dir = DataHome(platform) + "/orvane/drive_" + lower;
+    const std::string dir = *data_home + "/orvane/drive_" + lower;
     // When it cannot be created, opening files in it fails and the user sees that.
     platform.MakeDirectories(dir);
     return dir;
 }
 
-std::string HostPath(Platform& platform, std::string_view dos_name) {
-    Split s = SplitDosName(platform, dos_name);
+namespace {
+
+// The host path of a split name. On a drive, "." and ".." are resolved by name, as DOS does, so
+// that ".." at the drive's root stays there; a name without a drive is relative to the current
+// directory, which is no root, and keeps them for the host to resolve.
+std::string Resolve(Platform& platform, const Split& s) {
+    std::vector<std::string> names;  // the host names below s.base
+    for (const std::string& name : s.components) {
+        if (s.drive != 0 && name == ".") continue;
+        if (s.drive != 0 && name == "..") {
+            if (!names.empty()) names.pop_back();
+            continue;
+        }
+        std::string dir = s.base;
+        for (const std::string& n : names) dir = Join(dir, n);
+        names.push_back(MatchEntry(platform, dir, name));
+    }
     std::string path = s.base;
-    for (const std::string& name : s.components) path = Join(path, MatchEntry(platform, path, name));
+    for (const std::string& n : names) path = Join(path, n);
     return path.empty() ? "." : path;
 }
 
+}  // namespace
+
+std::string HostPath(Platform& platform, std::string_view dos_name) {
+    const Split s = SplitDosName(platform, dos_name);
+    if (s.no_folder) {
+        const char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(s.drive)));
+        platform.ErrorWrite(std::string("orvane: drive ") + drive +
+                            ": is not available: HOME and XDG_DATA_HOME are not set and the user "
+                            "database names no home folder\n");
+    }
+    return Resolve(platform, s);
+}
+
 bool DosFileExists(Platform& platform, std::string_view dos_name) {
-    return platform.Exists(HostPath(platform, dos_name));
+    // No line on the error output here: the open that follows gives it.
+    return platform.Exists(Resolve(platform, SplitDosName(platform, dos_name)));
 }
 
 }  // namespace orvane

@@ -14,7 +14,8 @@ namespace orvane {
 Screen::Screen() : pixels_(kWidth * kHeight, 0), cells_(kTextCols * kTextRows) {}
 
 void Screen::ClearWholeScreen() {
-    std::fill(pixels_.begin(), pixels_.end(), 0);
+    // A byte as the value makes the fill one memset in every build, instrumented ones included.
+    std::fill(pixels_.begin(), pixels_.end(), std::uint8_t{0});
     std::fill(cells_.begin(), cells_.end(), Cell{});
     vx1_ = 0, vy1_ = 0, vx2_ = kWidth - 1, vy2_ = kHeight - 1;
     window_set_ = false;
@@ -26,7 +27,7 @@ void Screen::ClearWholeScreen() {
 
 void Screen::ClearViewport() {
     for (int y = vy1_; y <= vy2_; ++y) {
-        std::fill_n(pixels_.begin() + y * kWidth + vx1_, vx2_ - vx1_ + 1, 0);
+        std::fill_n(pixels_.data() + y * kWidth + vx1_, vx2_ - vx1_ + 1, std::uint8_t{0});
     }
     ++generation_;
 }
