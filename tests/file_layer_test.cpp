@@ -9,19 +9,13 @@
 
 #include "files/replacing_file.h"
 #include "platform/headless/headless_platform.h"
+#include "support/picture_fixture.h"
 #include "support/run_orvane.h"
 
 namespace orvane::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::string> Entries(const std::string& path) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(path)) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 TEST(FileLayer, LockExcludesAnotherHolderWithoutWaiting) {
     TempDir dir;
@@ -68,9 +62,9 @@ TEST(FileLayer, NewFileHasNoNameUntilItReplacesItsTarget) {
     std::unique_ptr<ReplacingFile> file = ReplacingFile::Create(platform, dir / "pic.orv");
     ASSERT_TRUE(file);
     file->Write("new");
-    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"pic.orv"});
+    EXPECT_EQ(DirectoryEntries(dir.path()), std::vector<std::string>{"pic.orv"});
     ASSERT_TRUE(file->Commit());
-    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"pic.orv"});
+    EXPECT_EQ(DirectoryEntries(dir.path()), std::vector<std::string>{"pic.orv"});
     EXPECT_EQ(ReadFileText(dir / "pic.orv"), "new");
     struct stat st;
     ASSERT_EQ(::stat((dir / "pic.orv").c_str(), &st), 0);
@@ -81,7 +75,7 @@ TEST(FileLayer, NewFileHasNoNameUntilItReplacesItsTarget) {
     ASSERT_TRUE(dropped);
     dropped->Write("lost");
     dropped->Abandon();
-    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"pic.orv"});
+    EXPECT_EQ(DirectoryEntries(dir.path()), std::vector<std::string>{"pic.orv"});
     EXPECT_EQ(ReadFileText(dir / "pic.orv"), "new");
 }
 

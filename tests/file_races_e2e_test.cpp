@@ -18,6 +18,7 @@
 #include <fstream>
 #include <thread>
 
+#include "support/picture_fixture.h"
 #include "support/run_orvane.h"
 
 namespace orvane::test {
@@ -29,15 +30,6 @@ constexpr const char* kPartialSave = "<after 700>msmc:\\pic.orv<ret>";
 
 std::string DriveC(const std::string& dir) {
     return dir + "/data/orvane/drive_c";
-}
-
-// The names in a directory, sorted; empty when it does not exist.
-std::vector<std::string> Entries(const std::string& path) {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(path, ec)) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // Waits (at most a minute) until `path` exists.
@@ -176,7 +168,7 @@ TEST_F(FileRacesE2E, TwoSavesUnderOneNameEachWhole) {
     HeadlessResult ra = a.Join();
     EXPECT_EQ(ra.TextAt(18, 3, 16), " And Saved OK!!!");
     EXPECT_TRUE(ReadFileBytes(DriveC(dir.path()) + "/pic.orv") == own_a);
-    EXPECT_EQ(Entries(DriveC(dir.path())), std::vector<std::string>{"pic.orv"});
+    EXPECT_EQ(DirectoryEntries(DriveC(dir.path())), std::vector<std::string>{"pic.orv"});
 }
 
 // A is in its shell; B's escape does not leave (the snapshot is A's until A has read it back):
@@ -279,7 +271,7 @@ TEST_F(FileRacesE2E, FifoDirectoryDeviceAndLinkAsNames) {
         EXPECT_TRUE(fs::is_fifo(c + "/fifo.orv"));
         EXPECT_TRUE(fs::is_directory(c + "/dir.orv"));
         EXPECT_TRUE(fs::is_symlink(c + "/null.orv"));
-        EXPECT_EQ(Entries(c), (std::vector<std::string>{"dir.orv", "fifo.orv", "null.orv",
+        EXPECT_EQ(DirectoryEntries(c), (std::vector<std::string>{"dir.orv", "fifo.orv", "null.orv",
                                                         "tofifo.orv", "zero.orv"}));
     }
 
@@ -293,8 +285,8 @@ TEST_F(FileRacesE2E, FifoDirectoryDeviceAndLinkAsNames) {
     EXPECT_EQ(r.TextAt(18, 3, 16), " And Saved OK!!!");
     EXPECT_TRUE(fs::is_symlink(c + "/link.orv"));
     EXPECT_TRUE(ReadFileBytes(c + "/pics/real.orv") == SavedAlone("msmc:\\pic.orv<ret>"));
-    EXPECT_EQ(Entries(c), (std::vector<std::string>{"link.orv", "pics"}));
-    EXPECT_EQ(Entries(c + "/pics"), std::vector<std::string>{"real.orv"});
+    EXPECT_EQ(DirectoryEntries(c), (std::vector<std::string>{"link.orv", "pics"}));
+    EXPECT_EQ(DirectoryEntries(c + "/pics"), std::vector<std::string>{"real.orv"});
     HeadlessResult loaded = RunHeadless("mlmc:\\link.orv<ret>", {}, dir.path());
     EXPECT_EQ(loaded.TextAt(18, 3, 13), " Loaded OK!!!");
 }
@@ -347,7 +339,7 @@ TEST_F(FileRacesE2E, WriteProtectedTargetAndKeptModeAndGroup) {
     EXPECT_TRUE(ReadFileBytes(c + "/ro.orv") == old);
     ASSERT_EQ(RunProcess(binary, args_on, dir.path(), "", env).exit_code, 0);
     EXPECT_TRUE(ReadFileBytes(c + "/ro.orv") == old);
-    EXPECT_EQ(Entries(c), std::vector<std::string>{"ro.orv"});
+    EXPECT_EQ(DirectoryEntries(c), std::vector<std::string>{"ro.orv"});
 
     if (::geteuid() != 0) return;  // only root can give the file another group
     TempDir dir2;
@@ -462,7 +454,7 @@ TEST_F(FileRacesE2E, KilledAtEachStepOfASave) {
         ASSERT_TRUE(paused);
 
         EXPECT_TRUE(ReadFileBytes(c + "/pic.orv") == (k.renamed ? new_file : old_file));
-        std::vector<std::string> litter = Entries(c);
+        std::vector<std::string> litter = DirectoryEntries(c);
         litter.erase(std::find(litter.begin(), litter.end(), "pic.orv"));
         EXPECT_EQ(litter.size(), k.litter) << (litter.empty() ? "" : litter[0]);
 
@@ -470,7 +462,7 @@ TEST_F(FileRacesE2E, KilledAtEachStepOfASave) {
         HeadlessResult next = RunHeadless("msmc:\\pic.orv<ret>y", {}, dir.path());
         EXPECT_EQ(next.TextAt(18, 3, 16), " And Saved OK!!!");
         EXPECT_TRUE(ReadFileBytes(c + "/pic.orv") == new_file);
-        std::vector<std::string> left = Entries(c);
+        std::vector<std::string> left = DirectoryEntries(c);
         std::erase(left, "pic.orv");
         for (const std::string& name : left) {
             EXPECT_EQ(name.rfind(".pic.orv.", 0), 0u) << name;
@@ -479,7 +471,7 @@ TEST_F(FileRacesE2E, KilledAtEachStepOfASave) {
                                 fs::file_time_type::clock::now() - std::chrono::minutes(2));
         }
         RunHeadless("msmc:\\pic.orv<ret>y", {}, dir.path());
-        EXPECT_EQ(Entries(c), std::vector<std::string>{"pic.orv"});
+        EXPECT_EQ(DirectoryEntries(c), std::vector<std::string>{"pic.orv"});
         EXPECT_TRUE(ReadFileBytes(c + "/pic.orv") == new_file);
     }
 }

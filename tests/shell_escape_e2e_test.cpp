@@ -15,6 +15,7 @@
 #include <fstream>
 
 #include "support/reference_header.h"
+#include "support/picture_fixture.h"
 #include "support/run_orvane.h"
 
 namespace orvane::test {
@@ -30,15 +31,6 @@ std::string DriveC(const std::string& dir) {
 }
 std::string Snapshot(const std::string& dir) {
     return DriveC(dir) + "/tmp.orv";
-}
-
-// The names in a directory, sorted; empty when it does not exist.
-std::vector<std::string> Entries(const std::string& path) {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(path, ec)) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // The shell scripts of these tests. Each leaves a file "ran" in the directory of the run, so a
@@ -130,7 +122,7 @@ TEST_F(ShellEscapeE2E, CompletePictureComesBackAsItWas) {
     HeadlessResult saved = RunHeadless("msmc:\\pic.orv<ret>", {}, saver.path());
     ASSERT_EQ(saved.process.exit_code, 0) << saved.process.err;
     EXPECT_TRUE(snapshot == ReadFileBytes(DriveC(saver.path()) + "/pic.orv"));
-    EXPECT_EQ(Entries(DriveC(dir.path())), std::vector<std::string>{"tmp.orv"});
+    EXPECT_EQ(DirectoryEntries(DriveC(dir.path())), std::vector<std::string>{"tmp.orv"});
 
     // A second escape writes it again over the first.
     HeadlessResult again = Escape("mddmdd", dir.path(), shells.Env("exit0"));
@@ -401,7 +393,7 @@ TEST_F(ShellEscapeE2E, FailurePathsThroughTheFaultOptions) {
         EXPECT_EQ(after.state["bells"], at.state["bells"] + (k.recalculated ? 1 : 0));
         std::vector<std::string> left = {"tmp.orv"};
         if (k.spill_stays) left.insert(left.begin(), "IT_TMP.TMP");
-        EXPECT_EQ(Entries(DriveC(after_dir.path())), left);
+        EXPECT_EQ(DirectoryEntries(DriveC(after_dir.path())), left);
         const bool replaced = ReadFileBytes(Snapshot(after_dir.path())).size() > 3;
         EXPECT_EQ(replaced, k.shell_runs);
     }
@@ -420,7 +412,7 @@ TEST_F(ShellEscapeE2E, GraphicsModeLostOnReturnEndsTheProgram) {
     const std::vector<std::uint8_t> snapshot = ReadFileBytes(Snapshot(dir.path()));
     ASSERT_EQ(snapshot.size(), 187 + kScreenBlock + 14400);
     EXPECT_EQ(ReadI16(snapshot, 161), 1);
-    EXPECT_EQ(Entries(DriveC(dir.path())), std::vector<std::string>{"tmp.orv"});
+    EXPECT_EQ(DirectoryEntries(DriveC(dir.path())), std::vector<std::string>{"tmp.orv"});
 
     // The snapshot brings the picture back in a new run.
     HeadlessResult loaded = RunHeadless("<after 1>mlmc:\\tmp.orv<ret><sp>", {}, dir.path());

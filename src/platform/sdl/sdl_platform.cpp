@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/desktop_shell.h"
+#include "platform/poll_pacing.h"
 #include "platform/sdl/screenshot_file.h"
 #include "platform/sdl/sdl_beep.h"
 #include "platform/sdl/sdl_hotkeys.h"
@@ -29,10 +30,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // KeyPending looks at the clock (some 40 ns here) only about every kClockCheckInterval, so that
-// most calls cost a counter: the polls granted between two looks follow the rate of the polls,
-// which is from a few nanoseconds apart to a microsecond or more.
+// most calls cost a counter (platform/poll_pacing.h).
 constexpr auto kClockCheckInterval = std::chrono::microseconds(250);
-constexpr long kMaxPollsPerCheck = 1 << 16;
 // Fetching SDL's events costs microseconds (a round trip to the X server), so it happens only
 // this often while a picture is calculated.
 constexpr auto kPumpInterval = std::chrono::milliseconds(4);
@@ -64,7 +63,7 @@ struct SdlPlatform::State {
     std::deque<int> keys;          // codes taken from SDL, not yet read
     bool close_requested = false;  // the window was closed: the next ReadKey ends the program
     bool key_ready = false;        // keys not empty or close_requested: what KeyPending answers
-    long polls_per_check = 32;
+    PollPacing pacing;
     Clock::time_point last_check{};
     Clock::time_point next_pump{};
     Clock::time_point next_present{};
@@ -255,18 +254,12 @@ bool SdlPlatform::PollKey() {
     // Keys arrive only when events are fetched, below; until the next look at the clock every
     // poll answers false.
     if (!s.window.is_open()) {
-        GrantQuietPolls(s.polls_per_check - 1);
+        GrantQuietPolls(s.pacing.grant());
         return false;
     }
     const Clock::time_point now = Clock::now();
-    const Clock::duration since = now - s.last_check;
-    if (since < kClockCheckInterval / 2) {
-        s.polls_per_check = std::min(2 * s.polls_per_check, kMaxPollsPerCheck);
-    } else if (since > 2 * kClockCheckInterval) {
-        s.polls_per_check = std::max(s.polls_per_check / 2, 1L);
-    }
+    GrantQuietPolls(s.pacing.NextGrant<Clock::duration>(now - s.last_check, kClockCheckInterval));
     s.last_check = now;
-    GrantQuietPolls(s.polls_per_check - 1);
     if (now < s.next_pump) return false;
     s.next_pump = now + kPumpInterval;
     PumpEvents(s, screen());

@@ -13,16 +13,16 @@
 #include <vector>
 
 #include "platform/palette.h"
+#include "platform/poll_pacing.h"
 #include "platform/web/web_keys.h"
 #include "platform/web/web_page.h"
 
 namespace orvane {
 
 namespace {
-// KeyPending looks at the clock (a call into the browser) only about this often; the polls
-// granted between two looks follow the rate of the polls.
+// KeyPending looks at the clock (a call into the browser) only about this often
+// (platform/poll_pacing.h).
 constexpr double kClockCheckMs = 0.25;
-constexpr long kMaxPollsPerCheck = 1 << 16;
 // A calculation gives the browser its turn (and shows its progress) about once per frame.
 constexpr double kFrameMs = 1000.0 / 60.0;
 constexpr int kCursorTopRow = Screen::kCellHeight - 2;  // the cursor's underline: two pixel rows
@@ -30,7 +30,7 @@ constexpr int kCursorTopRow = Screen::kCellHeight - 2;  // the cursor's underlin
 
 struct WebPlatform::State {
     std::deque<int> keys;  // codes of the keys typed, not yet read
-    long polls_per_check = 32;
+    PollPacing pacing;
     double last_check = 0;
     double next_yield = 0;
     std::uint64_t presented_generation = 0;
@@ -116,16 +116,11 @@ bool WebPlatform::PollKey() {
     State& s = *state_;
     if (!s.keys.empty()) return true;
     const double now = web::NowMs();
-    const double since = now - s.last_check;
-    if (since < kClockCheckMs / 2) {
-        s.polls_per_check = std::min(2 * s.polls_per_check, kMaxPollsPerCheck);
-    } else if (since > 2 * kClockCheckMs) {
-        s.polls_per_check = std::max(s.polls_per_check / 2, 1L);
-    }
+    const long grant = s.pacing.NextGrant(now - s.last_check, kClockCheckMs);
     s.last_check = now;
     // Keys arrive only while the browser has its turn; until the next look at the clock every
     // poll answers false.
-    GrantQuietPolls(s.polls_per_check - 1);
+    GrantQuietPolls(grant);
     if (now < s.next_yield) return false;
     Present(false);
     web::YieldToBrowser();
