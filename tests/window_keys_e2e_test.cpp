@@ -55,24 +55,29 @@ class WindowRun {
 
     // A window that opens fullscreen may be unmapped and mapped again by the window manager
     // while it takes the new state: finding and focusing it is tried again then.
+    // A window that opens fullscreen may be found just before the window manager takes it
+    // away to map it again (or, on a display used before, a window of the run before may be
+    // found as it goes): one that cannot be focused or captured at all is looked for anew. A
+    // window that can be captured but never settles is the program's fault.
     ::testing::AssertionResult Start() {
-        bool focused = false;
-        for (int attempt = 0; attempt < 5 && !focused; ++attempt) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
             if (attempt > 0) std::this_thread::sleep_for(300ms);
             window_ = FindWindow(display_, "Orvane");
             if (window_ == 0) return ::testing::AssertionFailure() << "no window; " << Errors();
-            focused =
-                Xdotool(display_, {"windowfocus", "--sync", std::to_string(window_)}).exit_code ==
-                0;
+            if (Xdotool(display_, {"windowfocus", "--sync", std::to_string(window_)}).exit_code !=
+                0) {
+                continue;
+            }
+            x_.emplace(display_);
+            auto [capture, settled] = x_->WaitSettled(window_, attempt < 4 ? 15s : 60s);
+            if (settled) return ::testing::AssertionSuccess();
+            if (capture) {
+                return ::testing::AssertionFailure()
+                       << "the start picture never settled; last capture "
+                       << std::to_string(capture->width) + "x" + std::to_string(capture->height);
+            }
         }
-        if (!focused) return ::testing::AssertionFailure() << "cannot focus the window";
-        x_.emplace(display_);
-        auto [capture, settled] = x_->WaitSettled(window_, 60s);
-        if (settled) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure()
-               << "the start picture never settled; last capture "
-               << (capture ? std::to_string(capture->width) + "x" + std::to_string(capture->height)
-                           : std::string("none"));
+        return ::testing::AssertionFailure() << "no window that could be focused and captured";
     }
 
     // Types the keys (xdotool names, blank-separated) and waits until the window settles.
