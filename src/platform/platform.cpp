@@ -220,13 +220,6 @@ bool Platform::Exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
-std::unique_ptr<File> Platform::Create(const std::string& path) {
-    if (NextOpenFails()) return nullptr;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return nullptr;
-    return std::make_unique<PosixFile>(*this, f);
-}
-
 std::unique_ptr<File> Platform::CreateExclusive(const std::string& path) {
     if (NextOpenFails()) return nullptr;
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);

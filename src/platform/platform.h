@@ -165,8 +165,6 @@ public:
 
     // Files. Paths are host paths (the DOS mapping lives in files/dos_path).
     bool Exists(const std::string& path);
-    // Creates or truncates for writing; nothing when it cannot. Counts as one open.
-    std::unique_ptr<File> Create(const std::string& path);
     // Creates a new file that must not exist yet, mode 0600, never following a symbolic link at
     // the name; open for writing and, after Rewind, for reading back. Counts as one open.
     std::unique_ptr<File> CreateExclusive(const std::string& path);
