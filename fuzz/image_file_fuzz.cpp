@@ -1,5 +1,6 @@
 // libFuzzer target for the image-file reader: every input is taken as an image file and goes
-// through the reading steps a load takes (header check, screen block, rows), and a loaded
+// through the steps the program's loads take (read whole, checked in memory, then the screen
+// block and the rows put in place), and a loaded
 // picture through one turn of the main loop, whose engine resumes from the file's position
 // until a key stops it after a few samples. Nothing in a file may make the program read or
 // write out of bounds, allocate without limit or crash; a loaded picture must fit its buffers.
@@ -12,9 +13,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "calc/accelerator.h"
 #include "core/main_loop.h"
@@ -34,7 +37,10 @@ class InputFile final : public File {
         : data_(data), size_(size), total_(size + padding) {}
     std::size_t Read(std::uint8_t* out, std::size_t n) override {
         n = std::min(n, total_ - pos_);
-        for (std::size_t i = 0; i < n; ++i, ++pos_) out[i] = pos_ < size_ ? data_[pos_] : 0;
+        const std::size_t from_data = pos_ < size_ ? std::min(n, size_ - pos_) : 0;
+        if (from_data > 0) std::memcpy(out, data_ + pos_, from_data);
+        std::memset(out + from_data, 0, n - from_data);
+        pos_ += n;
         return n;
     }
     bool Write(const std::uint8_t*, std::size_t) override { return false; }
@@ -111,12 +117,16 @@ void LoadInto(Program& p, const std::uint8_t* data, std::size_t size, std::size_
     try {
         if (!StartUp(p)) return;
         InputFile file(data, size, padding);
-        ScreenBlockStart block;
-        if (!ReadImageHeader(p, file, block)) return;
+        std::vector<std::uint8_t> bytes;
+        ImageFileContents contents{p.params, p.calc, {}, {}, {}};
+        if (!ReadImageFile(p.platform, file, p.screen_config, bytes).empty()) return;
+        if (!CheckImageFile(bytes, p.screen_config, contents).empty()) return;
+        const Params& accepted = contents.params;
+        Require(accepted.PIXS >= 20 && accepted.PIXS <= 650 && accepted.CMOD >= 1 &&
+                contents.calc.row >= 0 && contents.calc.row <= accepted.PIXS);
         const Params& a = p.params;
         const CalcState& c = p.calc;
-        Require(a.PIXS >= 20 && a.PIXS <= 650 && a.CMOD >= 1 && c.row >= 0 && c.row <= a.PIXS);
-        if (!LoadImageBody(p, file, block)) {
+        if (!LoadImageContents(p, contents)) {
             Require(!p.IterBuffer && !p.RowBuffer && c.buffers_missing == 1);
             return;
         }

@@ -211,15 +211,25 @@ std::string_view CheckImageFile(std::span<const std::uint8_t> file, const Screen
 std::string_view ReadImageFile(Platform& platform, File& file, const ScreenConfig& screen,
                                std::vector<std::uint8_t>& bytes) {
     const std::size_t most = MaxImageFileBytes(screen);
-    bytes.assign(most, 0);
-    std::size_t have = file.Read(bytes.data(), kImageHeaderBytes + kSizeWordBytes);
-    platform.PausePoint("load-header-read");
-    while (have < most) {
-        const std::size_t got = file.Read(bytes.data() + have, most - have);
-        if (got == 0) break;
-        have += got;
+    // Only what the file holds is read and kept: most files are far shorter than the longest.
+    bytes.clear();
+    if (const long length = file.Size(); length > 0) {
+        bytes.reserve(std::min(most, static_cast<std::size_t>(length)));
     }
-    bytes.resize(have);
+    std::uint8_t chunk[16384];
+    bool header_read = false;
+    while (bytes.size() < most) {
+        // The header and its size words first, on their own, for the pause point between.
+        const std::size_t want = header_read ? std::min(sizeof chunk, most - bytes.size())
+                                             : kImageHeaderBytes + kSizeWordBytes;
+        const std::size_t got = file.Read(chunk, want);
+        bytes.insert(bytes.end(), chunk, chunk + got);
+        if (!header_read) {
+            header_read = true;
+            platform.PausePoint("load-header-read");
+        }
+        if (got == 0) break;
+    }
     if (file.ChangedSinceOpen()) return "file changed while read";
     return {};
 }
