@@ -31,8 +31,10 @@ void BM_Render16384Interior(benchmark::State& state) {
     RenderOptions o;
     o.out = out;
     o.size = kSize;
-    o.picture =
-        RenderOptions::Picture{0, static_cast<int>(state.range(0)), -0.75f, 0.25f, 0.5f, 254};
+    Picture picture;
+    picture.CALC = static_cast<std::int16_t>(state.range(0));
+    picture.ULCX = -0.75f, picture.ULCY = 0.25f, picture.SQSW = 0.5f, picture.ITER = 254;
+    o.picture = picture;
     o.progress = false;
     RenderStats stats;
     double seconds = 0, png_seconds = 0;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/main_loop.h"
+#include "core/picture_text.h"
 #include "core/program.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/palette.h"
@@ -32,13 +33,13 @@ constexpr int kSamplesAcross = 512;  // the largest picture computed, samples pe
 std::vector<std::uint8_t> RenderCounts(int pixs, int& cmod) {
     HeadlessPlatform platform({});
     Program program(platform);
-    Params& a = program.params;
-    a.SET = 0;   // Mandelbrot
-    a.CALC = 1;  // floating point
-    a.ULCX = kUlcx, a.ULCY = kUlcy, a.SQSW = kSqsw;
-    a.LRCX = a.ULCX + a.SQSW, a.LRCY = a.ULCY - a.SQSW;
-    a.PIXS = static_cast<std::int16_t>(pixs);
-    a.ITER = kIter;
+    Picture picture;
+    picture.SET = 0;   // Mandelbrot
+    picture.CALC = 1;  // floating point
+    picture.ULCX = kUlcx, picture.ULCY = kUlcy, picture.SQSW = kSqsw;
+    picture.PIXS = static_cast<std::int16_t>(pixs);
+    picture.ITER = kIter;
+    SetPicture(picture, program.params);
     try {
         RunProgram(program);
     } catch (const ProgramExit&) {

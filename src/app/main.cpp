@@ -6,23 +6,18 @@
 #include <vector>
 
 #include "app/options.h"
+#include "app/start_file.h"
 #include "app/usage.h"
 #include "app/window_module.h"
 #include "core/main_loop.h"
+#include "core/picture_text.h"
 #include "core/program.h"
 #include "platform/headless/dumps.h"
 #include "platform/headless/headless_platform.h"
 #include "render/render.h"
+#include "render/render_picture.h"
 
 using namespace orvane;
-
-static int RunGuarded(Program& program) {
-    try {
-        return RunProgram(program);
-    } catch (const ProgramExit& e) {
-        return e.code;
-    }
-}
 
 static bool WriteDumps(const Options& o, const Program& program) {
     std::string error;
@@ -33,7 +28,14 @@ static bool WriteDumps(const Options& o, const Program& program) {
             ok = false;
         }
     };
-    if (!o.screenshot.empty()) check(WriteScreenshotPng(program.platform.screen(), o.screenshot, error));
+    // The picture the image area shows; the parameters when no turn of the main loop told it
+    // (graphics failed at start).
+    const std::string& shown = program.platform.picture_text();
+    const std::string picture = shown.empty() ? PictureText(PictureOf(program.params)) : shown;
+    if (!o.screenshot.empty()) {
+        check(WriteScreenshotPng(program.platform.screen(), o.screenshot, PicturePngTexts(picture),
+                                 error));
+    }
     if (!o.text.empty()) check(WriteTextDump(program.platform.screen(), o.text, error));
     if (!o.text_colours.empty()) check(WriteTextColoursDump(program.platform.screen(), o.text_colours, error));
     if (!o.state.empty()) check(WriteStateJson(program, o.state, error));
@@ -41,15 +43,38 @@ static bool WriteDumps(const Options& o, const Program& program) {
     return ok;
 }
 
-// The --picture of a benchmark run, set as the start-up finds the defaults: the window's corners
-// follow from the upper-left one and the side, the rest is derived at start-up.
-static void SetPicture(const Options::Picture& picture, Params& a) {
-    a.SET = static_cast<std::int16_t>(picture.set);
-    a.CALC = static_cast<std::int16_t>(picture.calc);
-    a.ULCX = picture.ulcx, a.ULCY = picture.ulcy, a.SQSW = picture.sqsw;
-    a.LRCX = a.ULCX + a.SQSW, a.LRCY = a.ULCY - a.SQSW;
-    a.PIXS = static_cast<std::int16_t>(picture.pixs);
-    a.ITER = static_cast<std::uint8_t>(picture.iter);
+// --print-picture FILE: the picture text of an image file or an Orvane PNG.
+static int PrintPicture(const std::string& path) {
+    HeadlessPlatform platform({});
+    Params params;
+    std::string reason;
+    switch (ReadAnyPictureFile(platform, path, params, reason)) {
+        case PictureFile::kRead:
+            break;
+        case PictureFile::kCannotOpen:
+            std::fprintf(stderr, "orvane: cannot open %s\n", path.c_str());
+            return 1;
+        case PictureFile::kNotImageFile:
+            std::fprintf(stderr, "orvane: %s: not an Orvane image file or picture: %s\n",
+                         path.c_str(), reason.c_str());
+            return 1;
+    }
+    const std::string text = PictureText(PictureOf(params)) + "\n";
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+}
+
+// The options both the window and a headless run take, and the file they start with.
+static int RunWith(Program& program, const Options& options, const StartFile& start) {
+    program.calc_threads = options.threads;
+    program.calc_width = options.vector_width;
+    if (options.picture) SetPicture(*options.picture, program.params);
+    SetStartPicture(start, program);
+    try {
+        return RunProgram(program, [&](Program& p) { LoadStartImage(start, p); });
+    } catch (const ProgramExit& e) {
+        return e.code;
+    }
 }
 
 int main(int argc, char** argv) {
@@ -60,11 +85,20 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "orvane: %s\n", e.what());
         return 2;
     }
-    // Neither needs a display nor the window module.
+    // None of these needs a display or the window module.
     if (options.help || options.version) {
         const std::string_view text = options.help ? UsageText() : VersionText();
         std::fwrite(text.data(), 1, text.size(), stdout);
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 2;
+    }
+    if (!options.print_picture.empty()) return PrintPicture(options.print_picture);
+    if (options.thumbnail) {
+        RenderOptions r;
+        r.out = options.thumbnail->out;
+        r.size = options.thumbnail->size;
+        r.from = options.thumbnail->file;
+        r.progress = false;
+        options.render = r;
     }
     if (options.render) {
         // A run of its own: the platform's files (with the fault plan), no screen or keys.
@@ -78,17 +112,25 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "orvane: %s\n", error.c_str());
             return 2;
         }
+        StartFile start;
+        if (!options.open.empty() && !ReadStartFile(*platform, options.open, start, error)) {
+            std::fprintf(stderr, "orvane: %s\n", error.c_str());
+            return 1;
+        }
         Program program(*platform);
-        return RunGuarded(program);
+        return RunWith(program, options, start);
     }
     HeadlessPlatform platform(options.keys, options.faults, options.clock);
     if (options.fail_graphics_from > 0) platform.FailGraphicsFrom(options.fail_graphics_from);
     platform.SetPausePlan(options.pause);
+    StartFile start;
+    std::string error;
+    if (!options.open.empty() && !ReadStartFile(platform, options.open, start, error)) {
+        std::fprintf(stderr, "orvane: %s\n", error.c_str());
+        return 1;
+    }
     Program program(platform);
-    program.calc_threads = options.threads;
-    program.calc_width = options.vector_width;
-    if (options.picture) SetPicture(*options.picture, program.params);
-    const int code = RunGuarded(program);
+    const int code = RunWith(program, options, start);
     if (!WriteDumps(options, program)) return 2;
     return code;
 }

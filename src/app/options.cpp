@@ -1,13 +1,19 @@
-// Command-line parsing.
+// Command-line parsing: one table of every option, with the forms that take it and what its
+// value does; the form is chosen first (--render, --print-picture or --thumbnail anywhere,
+// else --headless, else the window), then each argument is looked up in the table.
 #include "app/options.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
+
+#include "platform/clock_text.h"
 
 namespace orvane {
 
@@ -31,20 +37,6 @@ std::set<long> ParseList(const std::string& text, const std::string& option) {
     return values;
 }
 
-// "YYYY-MM-DD HH:MM:SS" (or with a T between date and time).
-LocalTime ParseClock(const std::string& text) {
-    LocalTime t{};
-    char sep = 0;
-    if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d", &t.year, &t.month, &t.day, &sep,
-                    &t.hour, &t.minute, &t.second) != 7 ||
-        (sep != ' ' && sep != 'T') || t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31 ||
-        t.hour < 0 || t.hour > 23 || t.minute < 0 || t.minute > 59 || t.second < 0 ||
-        t.second > 60) {
-        throw OptionsError("bad value for --clock: '" + text + "' (want YYYY-MM-DD HH:MM:SS)");
-    }
-    return t;
-}
-
 std::string ReadScriptFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw OptionsError("cannot read key script file " + path);
@@ -53,24 +45,11 @@ std::string ReadScriptFile(const std::string& path) {
     return ss.str();
 }
 
-// "SET,CALC,ULCX,ULCY,SQSW,PIXS,ITER", within the ranges alter mode keeps.
-Options::Picture ParsePicture(const std::string& text) {
-    Options::Picture p;
-    char tail = 0;
-    if (std::sscanf(text.c_str(), "%d,%d,%f,%f,%f,%d,%d%c", &p.set, &p.calc, &p.ulcx, &p.ulcy,
-                    &p.sqsw, &p.pixs, &p.iter, &tail) != 7 ||
-        (p.set != 0 && p.set != 1) || (p.calc != 0 && p.calc != 1) || !(p.sqsw > 0.0f) ||
-        p.pixs < 20 || p.pixs > 650 || p.iter < 30 || p.iter > 254) {
-        throw OptionsError("bad value for --picture: '" + text +
-                           "' (want SET,CALC,ULCX,ULCY,SQSW,PIXS,ITER)");
-    }
-    return p;
-}
-
 float ParseReal(const std::string& text, const std::string& option) {
-    float value = 0;
-    char tail = 0;
-    if (std::sscanf(text.c_str(), "%f%c", &value, &tail) != 1 || !std::isfinite(value)) {
+    char* end = nullptr;
+    const float value = std::strtof(text.c_str(), &end);
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])) ||
+        end != text.c_str() + text.size() || !std::isfinite(value)) {
         throw OptionsError("bad value for " + option + ": '" + text + "'");
     }
     return value;
@@ -86,79 +65,11 @@ int ParseInRange(const std::string& text, const std::string& option, long lo, lo
     return static_cast<int>(value);
 }
 
-// --render's "SET,CALC,ULCX,ULCY,SQSW,PIXS,ITER": PIXS is there to match --picture and the
-// panel, and not used; the render's size is --size.
-RenderOptions::Picture ParseRenderPicture(const std::string& text) {
-    RenderOptions::Picture p;
-    int pixs = 0;
-    char tail = 0;
-    if (std::sscanf(text.c_str(), "%d,%d,%f,%f,%f,%d,%d%c", &p.set, &p.calc, &p.ulcx, &p.ulcy,
-                    &p.sqsw, &pixs, &p.iter, &tail) != 7 ||
-        (p.set != 0 && p.set != 1) || (p.calc != 0 && p.calc != 1) || !std::isfinite(p.ulcx) ||
-        !std::isfinite(p.ulcy) || !(p.sqsw > 0.0f) || !std::isfinite(p.sqsw) || p.iter < 30 ||
-        p.iter > 254) {
-        throw OptionsError("bad value for --picture: '" + text +
-                           "' (want SET,CALC,ULCX,ULCY,SQSW,PIXS,ITER)");
-    }
-    return p;
-}
-
-// The options of `orvane --render OUT.png --size N ...`, a run of its own.
-Options ParseRenderOptions(const std::vector<std::string>& args) {
-    Options o;
-    RenderOptions r;
-    bool have_size = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&]() -> const std::string& {
-            if (i + 1 >= args.size()) throw OptionsError("missing value for " + a);
-            return args[++i];
-        };
-        if (a == "--render") {
-            r.out = value();
-            if (r.out.empty()) throw OptionsError("empty file name for --render");
-        } else if (a == "--size") {
-            r.size = ParseInRange(value(), a, RenderOptions::kMinSize, RenderOptions::kMaxSize);
-            have_size = true;
-        } else if (a == "--from") {
-            r.from = value();
-            if (r.from.empty()) throw OptionsError("empty file name for --from");
-        } else if (a == "--picture") {
-            r.picture = ParseRenderPicture(value());
-        } else if (a == "--comp") {
-            r.comp = ParseInRange(value(), a, 4, 32000);
-        } else if (a == "--cmod") {
-            r.cmod = ParseInRange(value(), a, 2, 254);
-        } else if (a == "--conx") {
-            r.conx = ParseReal(value(), a);
-        } else if (a == "--cony") {
-            r.cony = ParseReal(value(), a);
-        } else if (a == "--threads") {
-            r.threads = static_cast<int>(std::min(ParseLong(value(), a, 1), 4096L));
-        } else if (a == "--progress") {
-            r.progress = true;
-        } else if (a == "--no-progress") {
-            r.progress = false;
-        } else if (a == "--fail-open") {
-            o.faults.fail_open = ParseList(value(), a);
-        } else if (a == "--disk-full-after") {
-            o.faults.disk_full_after = ParseLong(value(), a, 0);
-        } else {
-            throw OptionsError("unknown option '" + a +
-                               "' for --render (see README: orvane --render OUT.png --size N ...)");
-        }
-    }
-    if (!have_size) throw OptionsError("--render needs --size N (20 to 32768)");
-    if (r.from.empty() == !r.picture) {
-        throw OptionsError("--render needs either --from FILE or --picture "
-                           "SET,CALC,ULCX,ULCY,SQSW,PIXS,ITER");
-    }
-    if (!r.from.empty() && (r.comp || r.cmod || r.conx || r.cony)) {
-        throw OptionsError("--comp, --cmod, --conx and --cony go with --picture; --from takes "
-                           "them from the file");
-    }
-    o.render = r;
-    return o;
+Picture ParsePictureOption(const std::string& text) {
+    std::string error;
+    std::optional<Picture> picture = ParsePicture(text, error);
+    if (!picture) throw OptionsError("bad value for --picture: " + error);
+    return *picture;
 }
 
 // A width by its name (scalar, sse2, avx2, avx-512 in any case), which this processor must run.
@@ -181,81 +92,226 @@ VectorWidth ParseVectorWidth(const std::string& text) {
                        "' (want scalar, SSE2, AVX2 or AVX-512)");
 }
 
+// The forms of the command line.
+enum Form : unsigned {
+    kWindow = 1,    // orvane [OPTION...] [FILE]
+    kHeadless = 2,  // orvane --headless [OPTION...] [FILE]
+    kRender = 4,    // orvane --render OUT.png --size N ...
+    kAlone = 8,     // --help, --version, --print-picture FILE, --thumbnail FILE OUT.png SIZE
+};
+
+const char* FormName(Form form) {
+    switch (form) {
+        case kWindow: return "the window";
+        case kHeadless: return "--headless";
+        case kRender: return "--render";
+        case kAlone: break;
+    }
+    return "--help, --version, --print-picture or --thumbnail";
+}
+
+// What the parse collects before the options are checked as a whole.
+struct Parse {
+    Options o;
+    RenderOptions r;
+    bool have_size = false;
+    std::string script;
+    bool have_script = false;
+};
+
+struct OptionRule {
+    const char* name;
+    int values;  // how many values follow
+    unsigned forms;
+    std::function<void(Parse&, const std::vector<std::string>&)> apply;
+};
+
+const std::vector<OptionRule>& OptionTable() {
+    using V = const std::vector<std::string>&;
+    static const std::vector<OptionRule> table = {
+        {"--help", 0, kAlone, [](Parse& p, V) { p.o.help = true; }},
+        {"--version", 0, kAlone, [](Parse& p, V) { p.o.version = true; }},
+        {"--print-picture", 1, kAlone, [](Parse& p, V v) {
+             p.o.print_picture = v[0];
+             if (v[0].empty()) throw OptionsError("empty file name for --print-picture");
+         }},
+        {"--thumbnail", 3, kAlone, [](Parse& p, V v) {
+             p.o.thumbnail = Options::Thumbnail{
+                 v[0], v[1],
+                 ParseInRange(v[2], "--thumbnail", RenderOptions::kMinSize, RenderOptions::kMaxSize)};
+             if (v[0].empty() || v[1].empty()) throw OptionsError("empty file name for --thumbnail");
+         }},
+        {"--headless", 0, kHeadless, [](Parse& p, V) { p.o.headless = true; }},
+        {"--keys", 1, kHeadless, [](Parse& p, V v) { p.script += v[0], p.have_script = true; }},
+        {"--keys-file", 1, kHeadless,
+         [](Parse& p, V v) { p.script += ReadScriptFile(v[0]), p.have_script = true; }},
+        {"--screenshot", 1, kHeadless, [](Parse& p, V v) { p.o.screenshot = v[0]; }},
+        {"--text", 1, kHeadless, [](Parse& p, V v) { p.o.text = v[0]; }},
+        {"--text-colours", 1, kHeadless, [](Parse& p, V v) { p.o.text_colours = v[0]; }},
+        {"--state", 1, kHeadless, [](Parse& p, V v) { p.o.state = v[0]; }},
+        {"--iter", 1, kHeadless, [](Parse& p, V v) { p.o.iter = v[0]; }},
+        {"--fail-alloc", 1, kHeadless,
+         [](Parse& p, V v) { p.o.faults.fail_alloc = ParseList(v[0], "--fail-alloc"); }},
+        {"--fail-open", 1, kHeadless | kRender,
+         [](Parse& p, V v) { p.o.faults.fail_open = ParseList(v[0], "--fail-open"); }},
+        {"--disk-full-after", 1, kHeadless | kRender,
+         [](Parse& p, V v) { p.o.faults.disk_full_after = ParseLong(v[0], "--disk-full-after", 0); }},
+        // Tests only: a named point of a save, load or escape where the run waits.
+        {"--pause-at", 1, kHeadless, [](Parse& p, V v) { p.o.pause.at = v[0]; }},
+        {"--pause-file", 1, kHeadless, [](Parse& p, V v) { p.o.pause.file = v[0]; }},
+        {"--clock", 1, kHeadless, [](Parse& p, V v) {
+             p.o.clock = ParseClockText(v[0]);
+             if (!p.o.clock) {
+                 throw OptionsError("bad value for --clock: '" + v[0] +
+                                    "' (want YYYY-MM-DD HH:MM:SS)");
+             }
+         }},
+        // Hidden: the first set is the start-up's, the second the return from the shell.
+        {"--fail-graphics-from", 1, kHeadless,
+         [](Parse& p, V v) {
+             p.o.fail_graphics_from =
+                 static_cast<int>(std::min(ParseLong(v[0], "--fail-graphics-from", 1), 1L << 30));
+         }},
+        {"--threads", 1, kWindow | kHeadless | kRender,
+         [](Parse& p, V v) {
+             p.o.threads = p.r.threads = ParseInRange(v[0], "--threads", 1, Options::kMaxThreads);
+         }},
+        {"--vector-width", 1, kWindow | kHeadless,
+         [](Parse& p, V v) { p.o.vector_width = ParseVectorWidth(v[0]); }},
+        {"--picture", 1, kWindow | kHeadless | kRender,
+         [](Parse& p, V v) { p.o.picture = p.r.picture = ParsePictureOption(v[0]); }},
+        {"--render", 1, kRender, [](Parse& p, V v) {
+             p.r.out = v[0];
+             if (v[0].empty()) throw OptionsError("empty file name for --render");
+         }},
+        {"--size", 1, kRender, [](Parse& p, V v) {
+             p.r.size = ParseInRange(v[0], "--size", RenderOptions::kMinSize, RenderOptions::kMaxSize);
+             p.have_size = true;
+         }},
+        {"--from", 1, kRender, [](Parse& p, V v) {
+             p.r.from = v[0];
+             if (v[0].empty()) throw OptionsError("empty file name for --from");
+         }},
+        {"--comp", 1, kRender, [](Parse& p, V v) { p.r.comp = ParseInRange(v[0], "--comp", 4, 32000); }},
+        {"--cmod", 1, kRender, [](Parse& p, V v) { p.r.cmod = ParseInRange(v[0], "--cmod", 2, 254); }},
+        {"--conx", 1, kRender, [](Parse& p, V v) { p.r.conx = ParseReal(v[0], "--conx"); }},
+        {"--cony", 1, kRender, [](Parse& p, V v) { p.r.cony = ParseReal(v[0], "--cony"); }},
+        {"--progress", 0, kRender, [](Parse& p, V) { p.r.progress = true; }},
+        {"--no-progress", 0, kRender, [](Parse& p, V) { p.r.progress = false; }},
+    };
+    return table;
+}
+
+const OptionRule* FindRule(const std::string& name) {
+    for (const OptionRule& rule : OptionTable()) {
+        if (name == rule.name) return &rule;
+    }
+    return nullptr;
+}
+
+bool Present(const std::vector<std::string>& args, const char* name) {
+    return std::any_of(args.begin(), args.end(), [&](const std::string& a) {
+        return a == name || a.rfind(std::string(name) + "=", 0) == 0;
+    });
+}
+
+Form ChooseForm(const std::vector<std::string>& args) {
+    if (Present(args, "--render")) return kRender;
+    for (const char* alone : {"--help", "--version", "--print-picture", "--thumbnail"}) {
+        if (Present(args, alone)) return kAlone;
+    }
+    return Present(args, "--headless") ? kHeadless : kWindow;
+}
+
+void CheckRender(Parse& p) {
+    RenderOptions& r = p.r;
+    if (r.out.empty()) throw OptionsError("--render needs an output file");
+    if (!p.have_size) throw OptionsError("--render needs --size N (20 to 32768)");
+    if (r.from.empty() == !r.picture) {
+        throw OptionsError("--render needs either --from FILE or --picture " +
+                           std::string(kPictureForm));
+    }
+    if (!r.from.empty() && (r.comp || r.cmod || r.conx || r.cony)) {
+        throw OptionsError("--comp, --cmod, --conx and --cony go with --picture; --from takes "
+                           "them from the file");
+    }
+    // A render draws only the four engines' pictures, and a square of some size.
+    if (r.picture && ((r.picture->SET != 0 && r.picture->SET != 1) ||
+                      (r.picture->CALC != 0 && r.picture->CALC != 1))) {
+        throw OptionsError("bad value for --picture: a render needs SET and CALC 0 or 1");
+    }
+    if (r.picture && !(r.picture->SQSW > 0.0f)) {
+        throw OptionsError("bad value for --picture: a render needs SQSW above 0");
+    }
+    p.o.render = r;
+}
+
 }  // namespace
 
 Options ParseOptions(const std::vector<std::string>& args) {
-    if (std::find(args.begin(), args.end(), "--render") != args.end()) {
-        return ParseRenderOptions(args);
-    }
-    Options o;
-    std::string script;
-    bool have_script = false;
+    const Form form = ChooseForm(args);
+    Parse p;
+    std::size_t alone = 0;  // options of the forms that go alone
     for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&]() -> const std::string& {
-            if (i + 1 >= args.size()) throw OptionsError("missing value for " + a);
-            return args[++i];
-        };
-        if (a == "--help") {
-            o.help = true;
-        } else if (a == "--version") {
-            o.version = true;
-        } else if (a == "--headless") {
-            o.headless = true;
-        } else if (a == "--keys") {
-            script += value(), have_script = true;
-        } else if (a == "--keys-file") {
-            script += ReadScriptFile(value()), have_script = true;
-        } else if (a == "--screenshot") {
-            o.screenshot = value();
-        } else if (a == "--text") {
-            o.text = value();
-        } else if (a == "--text-colours") {
-            o.text_colours = value();
-        } else if (a == "--state") {
-            o.state = value();
-        } else if (a == "--iter") {
-            o.iter = value();
-        } else if (a == "--fail-alloc") {
-            o.faults.fail_alloc = ParseList(value(), a);
-        } else if (a == "--fail-open") {
-            o.faults.fail_open = ParseList(value(), a);
-        } else if (a == "--disk-full-after") {
-            o.faults.disk_full_after = ParseLong(value(), a, 0);
-        } else if (a == "--pause-at") {
-            // Tests only: a named point of a save, load or escape where the run waits.
-            o.pause.at = value();
-        } else if (a == "--pause-file") {
-            o.pause.file = value();
-        } else if (a == "--clock") {
-            o.clock = ParseClock(value());
-        } else if (a == "--fail-graphics-from") {
-            // Hidden: the first set is the start-up's, the second the return from the shell.
-            o.fail_graphics_from = static_cast<int>(std::min(ParseLong(value(), a, 1), 1L << 30));
-        } else if (a == "--threads") {
-            o.threads = static_cast<int>(ParseLong(value(), a, 1));
-        } else if (a == "--vector-width") {
-            o.vector_width = ParseVectorWidth(value());
-        } else if (a == "--picture") {
-            o.picture = ParsePicture(value());
-        } else {
-            throw OptionsError("unknown option '" + a + "' (see README: orvane [--headless ...])");
+        std::string name = args[i];
+        std::vector<std::string> values;
+        const std::size_t equals = name.find('=');
+        const bool dashed = name.rfind("--", 0) == 0;
+        if (dashed && equals != std::string::npos) {
+            values.push_back(name.substr(equals + 1));
+            name.resize(equals);
         }
+        if (!dashed) {
+            // One file to open; the window and headless runs take it.
+            if (form != kWindow && form != kHeadless) {
+                throw OptionsError("unexpected argument '" + name + "' (see orvane --help)");
+            }
+            if (!p.o.open.empty()) {
+                throw OptionsError("one file at a time: '" + p.o.open + "' and '" + name + "'");
+            }
+            if (name.empty()) throw OptionsError("empty file name");
+            p.o.open = name;
+            continue;
+        }
+        const OptionRule* rule = FindRule(name);
+        if (!rule) throw OptionsError("unknown option '" + name + "' (see orvane --help)");
+        if ((rule->forms & form) == 0) {
+            throw OptionsError("option '" + name + "' does not go with " + FormName(form) +
+                               " (see orvane --help)");
+        }
+        if (!values.empty() && rule->values != 1) {
+            throw OptionsError("option '" + name + "' takes " +
+                               (rule->values == 0 ? "no value" : "its values apart"));
+        }
+        while (static_cast<int>(values.size()) < rule->values) {
+            if (i + 1 >= args.size()) throw OptionsError("missing value for " + name);
+            values.push_back(args[++i]);
+        }
+        if (rule->forms == kAlone) ++alone;
+        rule->apply(p, values);
     }
-    if (!o.headless && !o.help && !o.version && args.size() > 0) {
-        throw OptionsError("options need --headless; the interactive program takes none");
+    if (form == kAlone && alone != 1) {
+        throw OptionsError("--help, --version, --print-picture and --thumbnail go alone "
+                           "(see orvane --help)");
     }
-    if (o.pause.at.empty() != o.pause.file.empty()) {
+    if (form == kRender) {
+        CheckRender(p);
+        return p.o;
+    }
+    if (p.o.pause.at.empty() != p.o.pause.file.empty()) {
         throw OptionsError("--pause-at and --pause-file go together");
     }
-    if (have_script) {
+    if (p.o.picture && !p.o.open.empty()) {
+        throw OptionsError("--picture and a file to open do not go together");
+    }
+    if (p.have_script) {
         try {
-            o.keys = ParseKeyScript(script);
+            p.o.keys = ParseKeyScript(p.script);
         } catch (const KeyScriptError& e) {
             throw OptionsError(e.what());
         }
     }
-    return o;
+    return p.o;
 }
 
 }  // namespace orvane

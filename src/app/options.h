@@ -1,5 +1,7 @@
-// The command line: nothing for the interactive program, --headless and its options for
-// scripted runs, --help and --version alone.
+// The command line: the interactive program in a window (with a few options and a file to open),
+// --headless and its options for scripted runs, --render, --print-picture, --thumbnail, and
+// --help and --version alone. Every option is in one table (options.cpp) that says which of
+// these forms takes it; `--opt value` and `--opt=value` are the same.
 #pragma once
 
 #include <optional>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "calc/row_counts.h"
+#include "core/picture_text.h"
 #include "platform/headless/key_script.h"
 #include "platform/platform.h"
 #include "render/render.h"
@@ -15,6 +18,8 @@
 namespace orvane {
 
 struct Options {
+    static constexpr int kMaxThreads = 1024;
+
     bool help = false, version = false;  // print the usage or the version and end
     bool headless = false;
     std::vector<ScriptKey> keys;
@@ -29,13 +34,18 @@ struct Options {
     // Headless: from this graphics-mode set on (1 start-up, 2 the return from the shell) it
     // fails; 0 never.
     int fail_graphics_from = 0;
-    // Benchmarks only, not for users: the picture to start with instead of the defaults.
-    struct Picture {
-        int set = 0, calc = 0;
-        float ulcx = -2.0f, ulcy = 2.0f, sqsw = 4.0f;
-        int pixs = 120, iter = 150;
-    };
+    // The picture to start with instead of the defaults (--picture).
     std::optional<Picture> picture;
+    // `orvane FILE`: an image file or an Orvane PNG to open at start.
+    std::string open;
+    // --print-picture FILE: print the picture text of that file and end.
+    std::string print_picture;
+    // --thumbnail FILE OUT.png SIZE: the file's picture at SIZE x SIZE.
+    struct Thumbnail {
+        std::string file, out;
+        int size = 0;
+    };
+    std::optional<Thumbnail> thumbnail;
     // --render OUT.png and its options; a run of its own, without the program.
     std::optional<RenderOptions> render;
 };

@@ -5,14 +5,22 @@
 namespace orvane {
 
 std::string_view UsageText() {
-    return R"(Usage: orvane                   the explorer in a window
-       orvane --headless [OPTION...]
+    return R"(Usage: orvane [OPTION...] [FILE]  the explorer in a window, with FILE open: an
+                       image file (a partial picture resumes) or an Orvane PNG
+       orvane --headless [OPTION...] [FILE]
                        the same program on an in-memory screen, keys from a
                        script, what it shows written at the end
        orvane --render OUT.png --size N (--from FILE | --picture ...) [OPTION...]
                        a picture of N x N samples as a PNG, computed as the
                        program would with PIXS N
+       orvane --print-picture FILE
+                       the picture text of an image file or an Orvane PNG
+       orvane --thumbnail FILE OUT.png SIZE
+                       the file's picture as a PNG of SIZE x SIZE (as --render)
        orvane --help | --version
+
+Window options: --picture, --threads and --vector-width as below. A value may
+  also be joined to its option with = (--threads=4).
 
 Headless options:
   --keys SCRIPT            the key script: characters as typed, <ret> <bs>
@@ -33,8 +41,9 @@ Headless options:
   --vector-width W         the inner loops' instructions: SSE2, AVX2, AVX-512 or
                            scalar (default: the widest the processor has)
   --fail-graphics-from N   the N-th switch to graphics fails (tests)
-  --picture SET,CALC,ULCX,ULCY,SQSW,PIXS,ITER
-                           start from this picture (benchmarks)
+  --picture SET,CALC,ULCX,ULCY,SQSW,PIXS,ITER[,COMP,CMOD,CONX,CONY]
+                           start from this picture (what --print-picture
+                           prints; COMP, CMOD, CONX, CONY default 4,16,-1.3,0)
   --pause-at POINT --pause-file FILE
                            at POINT, create FILE and wait until it is removed
                            (tests: spill-written, commit-synced, commit-named,
@@ -44,9 +53,9 @@ Render options:
   --render OUT.png         the PNG to write (through a temporary file)
   --size N                 samples per side, 20 to 32768
   --from FILE              the picture of an Orvane image file (c:\NAME.ORV or
-                           a path), complete or not
-  --picture SET,CALC,ULCX,ULCY,SQSW,PIXS,ITER
-                           or this picture (PIXS unused), with the defaults
+                           a path), complete or not, or of an Orvane PNG
+  --picture SET,CALC,ULCX,ULCY,SQSW,PIXS,ITER[,COMP,CMOD,CONX,CONY]
+                           or this picture (PIXS unused)
   --comp N, --cmod N, --conx X, --cony Y
                            with --picture: these parameters changed
   --threads N              N threads calculate (default: one per processor)
@@ -69,8 +78,11 @@ Files: names are typed DOS style; a drive X: is ~/.local/share/orvane/drive_x
   (~/Pictures/Orvane); the window's size is kept in
   ~/.config/orvane/window.conf ($XDG_CONFIG_HOME/orvane/window.conf).
 
-Exit status: 0, or 2 for a bad option or key script; a render also ends with 1
-  when its file cannot be read or written, and 130 on Ctrl+C.
+Every PNG Orvane writes names its picture in a text chunk "Orvane picture".
+
+Exit status: 0, or 2 for a bad option or key script; 1 when FILE cannot be
+  opened or is not a picture, or a render's file cannot be read or written;
+  130 when Ctrl+C stops a render.
 More: man orvane, and the README in share/doc/orvane/ where Orvane is installed
   (/usr/share/doc/orvane/README.md for the Debian package).
 )";

@@ -9,6 +9,7 @@
 #include "core/derive.h"
 #include "core/keys.h"
 #include "core/panel_frame.h"
+#include "core/picture_text.h"
 #include "ui/alter_mode.h"
 #include "ui/help.h"
 #include "ui/menus.h"
@@ -85,12 +86,14 @@ void MainLoopTurn(Program& p) {
     }
     c.image_bytes = p.screen().ImageSize(static_cast<double>(a.ULCX) - a.INFL,
                                          static_cast<double>(a.ULCY) + a.INFL, a.LRCX, a.LRCY);
+    p.platform.ShowingPicture(PictureText(PictureOf(a)));
     if (c.calc_done == 0) RunSelectedEngine(p);
     CommandWait(p);
 }
 
-int RunProgram(Program& p) {
+int RunProgram(Program& p, const std::function<void(Program&)>& started) {
     if (!StartUp(p)) return 0;
+    if (started) started(p);
     for (;;) MainLoopTurn(p);
 }
 

@@ -1,6 +1,8 @@
 // Start-up, the main loop and the command wait.
 #pragma once
 
+#include <functional>
+
 #include "core/program.h"
 
 namespace orvane {
@@ -13,8 +15,9 @@ void MainLoopTurn(Program& p);
 // Reads command keys until leave_key_loop is 1.
 void CommandWait(Program& p);
 // Start-up, then turns until the program ends (through Platform::ExitProgram). Returns the exit
-// code when graphics is not available.
-int RunProgram(Program& p);
+// code when graphics is not available. `started`, when given, runs once between the start-up and
+// the first turn (a file opened from the command line).
+int RunProgram(Program& p, const std::function<void(Program&)>& started = {});
 
 // The console lines for a missing graphics mode, then one key from the console.
 void ReportNoGraphics(Program& p);

@@ -147,6 +147,11 @@ public:
     virtual int RunShell(std::string& error);
     // The local date and time.
     virtual LocalTime Now();
+    // The picture the image area shows, as its picture text (core/picture_text.h), told each
+    // turn of the main loop before the calculation starts or resumes: what a screenshot names
+    // and the browser's address holds. The backend keeps it; it draws nothing.
+    virtual void ShowingPicture(std::string_view text) { picture_text_ = text; }
+    const std::string& picture_text() const { return picture_text_; }
 
     // --- Shared services ---------------------------------------------------------------------
     // Ends the program with `code` (never returns): here by unwinding the stack to main(); a
@@ -224,6 +229,7 @@ protected:
     friend class PosixFile;
 
 private:
+    std::string picture_text_;
     bool NextOpenFails();
 
     Screen screen_;

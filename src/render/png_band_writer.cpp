@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <csetjmp>
 
-#include "platform/palette.h"
+#include "platform/screen_png.h"
 
 namespace orvane {
 
@@ -23,14 +23,16 @@ void FlushNothing(png_structp) {}
 }  // namespace
 
 std::unique_ptr<PngBandWriter> PngBandWriter::Create(Platform& platform, const std::string& path,
-                                                     int size, int cmod, std::string& error) {
+                                                     int size, int cmod,
+                                                     const std::vector<PngText>& texts,
+                                                     std::string& error) {
     std::unique_ptr<ReplacingFile> file = ReplacingFile::Create(platform, path);
     if (!file) {
         error = "cannot create " + path;
         return nullptr;
     }
     std::unique_ptr<PngBandWriter> w(new PngBandWriter(std::move(file), size, cmod));
-    if (!w->Start()) {
+    if (!w->Start(texts)) {
         error = "cannot write " + path +
                 (w->file_->ok() ? ": libpng failed" : ": the disk is full or the write failed");
         return nullptr;
@@ -49,7 +51,7 @@ PngBandWriter::~PngBandWriter() {
     // The ReplacingFile removes its temporary file unless it was committed.
 }
 
-bool PngBandWriter::Start() {
+bool PngBandWriter::Start(const std::vector<PngText>& texts) {
     png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     info_ = png_ ? png_create_info_struct(png_) : nullptr;
     failed_ = true;
@@ -59,13 +61,8 @@ bool PngBandWriter::Start() {
     png_set_IHDR(png_, info_, static_cast<png_uint_32>(size_), static_cast<png_uint_32>(size_), 4,
                  PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    png_color palette[16];
-    for (int i = 0; i < 16; ++i) {
-        palette[i].red = static_cast<png_byte>(kVgaPalette[i] >> 16);
-        palette[i].green = static_cast<png_byte>(kVgaPalette[i] >> 8);
-        palette[i].blue = static_cast<png_byte>(kVgaPalette[i]);
-    }
-    png_set_PLTE(png_, info_, palette, 16);
+    SetScreenPngPalette(png_, info_);
+    SetPngTexts(png_, info_, texts);
     // Indexed rows gain nothing from filters.
     png_set_filter(png_, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_compression_level(png_, kCompressionLevel);

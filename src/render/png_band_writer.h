@@ -1,4 +1,5 @@
-// The render's PNG: 4-bit indexed, the screen's 16-colour palette, rows written as their
+// The render's PNG: 4-bit indexed, the screen's 16-colour palette and the picture's text chunks
+// (platform/screen_png.h), rows written as their
 // counts arrive, through a temporary file beside the target that is renamed over it only when
 // the whole image is written (files/replacing_file.h). A sample's colour is its count modulo
 // CMOD, shown as 15 when that is above 15, as the screen shows it.
@@ -13,6 +14,7 @@
 
 #include "files/replacing_file.h"
 #include "platform/platform.h"
+#include "platform/screen_png.h"
 
 struct png_struct_def;
 struct png_info_def;
@@ -29,7 +31,9 @@ class PngBandWriter {
 
     // Nothing when the temporary file cannot be created (counts as one open); `error` says so.
     static std::unique_ptr<PngBandWriter> Create(Platform& platform, const std::string& path,
-                                                 int size, int cmod, std::string& error);
+                                                 int size, int cmod,
+                                                 const std::vector<PngText>& texts,
+                                                 std::string& error);
     ~PngBandWriter();  // abandons the file unless Finish succeeded
     PngBandWriter(const PngBandWriter&) = delete;
     PngBandWriter& operator=(const PngBandWriter&) = delete;
@@ -46,7 +50,7 @@ class PngBandWriter {
 
   private:
     PngBandWriter(std::unique_ptr<ReplacingFile> file, int size, int cmod);
-    bool Start();
+    bool Start(const std::vector<PngText>& texts);
 
     std::unique_ptr<ReplacingFile> file_;
     png_struct_def* png_ = nullptr;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <new>
 
+#include "core/picture_text.h"
 #include "files/dos_path.h"
 #include "render/band_computer.h"
 #include "render/png_band_writer.h"
@@ -67,7 +68,8 @@ int RunRender(const RenderOptions& o, Platform& platform, RenderStats* stats) {
     StopSignals signals;
     std::string error;
     std::unique_ptr<PngBandWriter> png =
-        PngBandWriter::Create(platform, o.out, o.size, picture.params.CMOD, error);
+        PngBandWriter::Create(platform, o.out, o.size, picture.params.CMOD,
+                              PicturePngTexts(PictureText(PictureOf(params))), error);
     if (!png) {
         Say(platform, error);
         return 1;

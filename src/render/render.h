@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "core/picture_text.h"
 #include "platform/platform.h"
 
 namespace orvane {
@@ -17,13 +18,8 @@ struct RenderOptions {
     std::string out;   // the PNG to write
     int size = 0;      // samples per side
     std::string from;  // an image file to take the picture from, or empty
-    // --picture SET,CALC,ULCX,ULCY,SQSW,PIXS,ITER (PIXS is not used) and its companions; the
-    // parameters not given keep the program's defaults.
-    struct Picture {
-        int set = 0, calc = 0;
-        float ulcx = -2.0f, ulcy = 2.0f, sqsw = 4.0f;
-        int iter = 150;
-    };
+    // --picture (PIXS is not used: the size is `size`) and its companions, which change COMP,
+    // CMOD, CONX and CONY of the picture.
     std::optional<Picture> picture;
     std::optional<int> comp, cmod;
     std::optional<float> conx, cony;

@@ -8,7 +8,9 @@
 #include "core/derive.h"
 #include "core/main_loop.h"
 #include "core/program.h"
+#include "core/picture_text.h"
 #include "files/image_file.h"
+#include "platform/screen_png.h"
 
 namespace orvane {
 
@@ -19,10 +21,37 @@ EngineKind RenderPicture::kind() const {
     return params.CALC == 1 ? EngineKind::MandelbrotFloat : EngineKind::MandelbrotFixed;
 }
 
-PictureFile ReadPictureFile(Platform& platform, const std::string& path, Params& params,
-                            std::string& reason) {
+PictureFile ReadPngPicture(const std::string& path, Params& params, std::string& reason,
+                           bool& png) {
+    std::string error;
+    const std::optional<std::vector<PngText>> texts = ReadPngTexts(path, error);
+    png = texts.has_value() || (error != "not a PNG" && error != "cannot open");
+    if (!texts) {
+        reason = error;
+        return PictureFile::kNotImageFile;
+    }
+    for (const PngText& t : *texts) {
+        if (t.keyword != kPicturePngKeyword) continue;
+        const std::optional<Picture> picture = ParsePicture(t.text, error);
+        if (!picture) {
+            reason = "its picture text is bad: " + error;
+            return PictureFile::kNotImageFile;
+        }
+        params = Params{};
+        SetPicture(*picture, params);
+        return PictureFile::kRead;
+    }
+    reason = "a PNG without an Orvane picture";
+    return PictureFile::kNotImageFile;
+}
+
+PictureFile ReadAnyPictureFile(Platform& platform, const std::string& path, Params& params,
+                               std::string& reason) {
+    bool png = false;
+    const PictureFile from_png = ReadPngPicture(path, params, reason, png);
+    if (png) return from_png;
     // The loader's checks need the screen the file's layout words are checked against; nothing
-    // of the scratch program reaches the render but the parameters.
+    // of the scratch program reaches the caller but the parameters.
     Program scratch(platform);
     ReadVideoConfig(scratch);
     std::unique_ptr<File> file = platform.OpenRead(path);
@@ -35,25 +64,28 @@ PictureFile ReadPictureFile(Platform& platform, const std::string& path, Params&
         reason = refusal;
         return PictureFile::kNotImageFile;
     }
+    params = contents.params;
+    return PictureFile::kRead;
+}
+
+PictureFile ReadPictureFile(Platform& platform, const std::string& path, Params& params,
+                            std::string& reason) {
+    Params read;
+    const PictureFile result = ReadAnyPictureFile(platform, path, read, reason);
+    if (result != PictureFile::kRead) return result;
     // The loader takes any SET and CALC, and the program then runs no engine for them; a render
     // would be an empty picture.
-    const Params& a = contents.params;
-    if ((a.SET != 0 && a.SET != 1) || (a.CALC != 0 && a.CALC != 1)) {
+    if ((read.SET != 0 && read.SET != 1) || (read.CALC != 0 && read.CALC != 1)) {
         reason = "SET or CALC is neither 0 nor 1";
         return PictureFile::kNotImageFile;
     }
-    params = a;
+    params = read;
     return PictureFile::kRead;
 }
 
 Params PictureParams(const RenderOptions& o) {
     Params a;
-    if (o.picture) {
-        a.SET = static_cast<std::int16_t>(o.picture->set);
-        a.CALC = static_cast<std::int16_t>(o.picture->calc);
-        a.ULCX = o.picture->ulcx, a.ULCY = o.picture->ulcy, a.SQSW = o.picture->sqsw;
-        a.ITER = static_cast<std::uint8_t>(o.picture->iter);
-    }
+    if (o.picture) SetPicture(*o.picture, a);
     if (o.comp) a.COMP = static_cast<std::int16_t>(*o.comp);
     if (o.cmod) a.CMOD = static_cast<std::int16_t>(*o.cmod);
     if (o.conx) a.CONX = *o.conx;

@@ -27,8 +27,17 @@ struct RenderPicture {
 enum class PictureFile { kRead, kCannotOpen, kNotImageFile };
 
 // The parameters of the image file at `path` (complete or not) after the image loader's own
-// checks of the whole file; kNotImageFile with the loader's short reason when it is not an image
-// file the program would load. This is the one place a render reads an image file.
+// checks of the whole file, or of the picture an Orvane PNG names (platform/screen_png.h), with
+// the other parameters at their defaults; kNotImageFile with a short reason when it is neither
+// an image file the program would load nor such a PNG.
+// The picture of an Orvane PNG alone: `png` says whether `path` is a PNG at all (when it is not,
+// or cannot be opened, the rest says nothing).
+PictureFile ReadPngPicture(const std::string& path, Params& params, std::string& reason,
+                           bool& png);
+PictureFile ReadAnyPictureFile(Platform& platform, const std::string& path, Params& params,
+                               std::string& reason);
+// The same for a render, which also needs SET and CALC 0 or 1. This is the one place a render
+// reads an image file.
 PictureFile ReadPictureFile(Platform& platform, const std::string& path, Params& params,
                             std::string& reason);
 

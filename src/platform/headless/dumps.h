@@ -4,14 +4,18 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/program.h"
 #include "platform/palette.h"  // kVgaPalette, which the screenshot uses
+#include "platform/screen_png.h"
 
 namespace orvane {
 
 // Each returns false (and fills `error`) when the file cannot be written.
-bool WriteScreenshotPng(const Screen& screen, const std::string& path, std::string& error);
+// The screenshot carries `texts` (platform/screen_png.h).
+bool WriteScreenshotPng(const Screen& screen, const std::string& path,
+                        const std::vector<PngText>& texts, std::string& error);
 bool WriteTextDump(const Screen& screen, const std::string& path, std::string& error);
 bool WriteTextColoursDump(const Screen& screen, const std::string& path, std::string& error);
 bool WriteStateJson(const Program& p, const std::string& path, std::string& error);

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/headless/dumps.h"
 #include "platform/sdl/user_dirs.h"
 
 namespace orvane {
@@ -31,7 +30,7 @@ int MoveNoReplace(const std::string& from, const std::string& to) {
 }  // namespace
 
 bool SaveScreenshot(const Screen& screen, const std::string& directory, std::time_t when,
-                    std::string& name, std::string& error) {
+                    std::string& name, std::string& error, const std::vector<PngText>& texts) {
     if (directory.empty()) {
         error = "no pictures directory (HOME is not set)";
         return false;
@@ -52,7 +51,7 @@ bool SaveScreenshot(const Screen& screen, const std::string& directory, std::tim
     }
     ::fchmod(fd, 0644);  // a picture to show, not a secret; mkstemp gives 0600
     ::close(fd);
-    if (!WriteScreenshotPng(screen, temp, error)) {
+    if (!WriteScreenPng(temp, Screen::kWidth, Screen::kHeight, screen.pixels(), texts, error)) {
         ::unlink(temp.c_str());
         return false;
     }

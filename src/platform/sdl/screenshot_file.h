@@ -8,14 +8,17 @@
 
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "platform/screen.h"
+#include "platform/screen_png.h"
 
 namespace orvane {
 
 // Saves the screen in `directory` (made when missing), named after the local time `when`.
 // Returns true with the file's name in `name`, or false with the reason in `error`.
+// The PNG carries `texts` (platform/screen_png.h).
 bool SaveScreenshot(const Screen& screen, const std::string& directory, std::time_t when,
-                    std::string& name, std::string& error);
+                    std::string& name, std::string& error, const std::vector<PngText>& texts = {});
 
 }  // namespace orvane

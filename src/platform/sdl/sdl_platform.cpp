@@ -64,6 +64,7 @@ struct SdlPlatform::State {
     bool close_requested = false;  // the window was closed: the next ReadKey ends the program
     bool key_ready = false;        // keys not empty or close_requested: what KeyPending answers
     PollPacing pacing;
+    std::string picture_text;  // what the screenshots name (ShowingPicture)
     Clock::time_point last_check{};
     Clock::time_point next_pump{};
     Clock::time_point next_present{};
@@ -106,6 +107,11 @@ struct SdlPlatform::State {
 };
 
 SdlPlatform::SdlPlatform() : state_(std::make_unique<State>()) {}
+
+void SdlPlatform::ShowingPicture(std::string_view text) {
+    Platform::ShowingPicture(text);
+    state_->picture_text = text;
+}
 
 SdlPlatform::~SdlPlatform() {
     KeepWindowConf();
@@ -168,7 +174,8 @@ void RunHotkey(SdlPlatform::State& s, const Screen& screen, WindowHotkey hotkey)
         case WindowHotkey::Screenshot: {
             const std::string directory = PicturesDirectory();
             if (SaveScreenshot(screen, directory.empty() ? "" : directory + "/Orvane",
-                               std::time(nullptr), name, error)) {
+                               std::time(nullptr), name, error,
+                               PicturePngTexts(s.picture_text))) {
                 s.ShowInTitle("saved " + name);
             } else {
                 s.ShowInTitle("screenshot not saved: " + error);
@@ -316,6 +323,7 @@ void SdlPlatform::ConsoleWaitKey() {
     // The message has no line end of its own; leave the terminal's prompt a fresh line.
     if (::isatty(STDOUT_FILENO)) ConsoleWrite("\n");
 }
+
 
 int SdlPlatform::RunShell(std::string& error) {
     return RunShellFromDesktop(*this, error);

@@ -33,6 +33,7 @@ class SdlPlatform final : public Platform {
     void ConsoleWaitKey() override;
     // In the terminal when the program has it in the foreground, else in a terminal window.
     int RunShell(std::string& error) override;
+    void ShowingPicture(std::string_view text) override;
 
     // How many frames were presented so far, and the time spent presenting (for measurements).
     long presents() const;

@@ -4,10 +4,11 @@
 #include <emscripten.h>
 
 #include <cstdint>
-#include <cstdio>
+#include <optional>
 #include <string>
 
 #include "core/main_loop.h"
+#include "core/picture_text.h"
 #include "core/program.h"
 #include "platform/web/web_platform.h"
 
@@ -38,8 +39,9 @@ EM_JS(void, ProgramStarted, (Program* p), {
     if (Module.orvaneStarted) Module.orvaneStarted(p);
 });
 
-// The benchmark's picture, "SET,CALC,ULCX,ULCY,SQSW,PIXS,ITER", when the page was given one.
-EM_JS(int, BenchmarkPicture, (char* out, int size), {
+// The picture to start with, "SET,CALC,ULCX,ULCY,SQSW,PIXS,ITER[,COMP,CMOD,CONX,CONY]", when
+// the page was given one (its address's #picture=, or ?picture= of a benchmark).
+EM_JS(int, PagePicture, (char* out, int size), {
     if (!Module.orvanePicture) return 0;
     stringToUTF8(Module.orvanePicture, out, size);
     return 1;
@@ -49,26 +51,17 @@ EM_JS(int, BenchmarkPicture, (char* out, int size), {
 
 namespace {
 
-// Benchmarks only: the picture to start with instead of the defaults, set as the native
-// program's --picture sets it (the corners follow from the upper-left one and the side, the
-// rest is derived at start-up). Nothing changes when the text is not such a picture.
-void SetBenchmarkPicture(Params& a) {
-    char text[128];
-    int set = 0, calc = 0, pixs = 0, iter = 0;
-    float ulcx = 0, ulcy = 0, sqsw = 0;
-    if (!BenchmarkPicture(text, sizeof text) ||
-        std::sscanf(text, "%d,%d,%f,%f,%f,%d,%d", &set, &calc, &ulcx, &ulcy, &sqsw, &pixs, &iter) !=
-            7 ||
-        (set != 0 && set != 1) || (calc != 0 && calc != 1) || !(sqsw > 0.0f) || pixs < 20 ||
-        pixs > 650 || iter < 30 || iter > 254) {
-        return;
+// The page's picture, set as the native program's --picture sets it; a text that is not a
+// picture is reported in one line and the defaults stay.
+void SetPagePicture(Program& program) {
+    char text[256];
+    if (!PagePicture(text, sizeof text)) return;
+    std::string error;
+    if (const std::optional<Picture> picture = ParsePicture(text, error)) {
+        SetPicture(*picture, program.params);
+    } else {
+        program.platform.ErrorWrite("Not a picture: " + error + "; the default picture instead.\n");
     }
-    a.SET = static_cast<std::int16_t>(set);
-    a.CALC = static_cast<std::int16_t>(calc);
-    a.ULCX = ulcx, a.ULCY = ulcy, a.SQSW = sqsw;
-    a.LRCX = a.ULCX + a.SQSW, a.LRCY = a.ULCY - a.SQSW;
-    a.PIXS = static_cast<std::int16_t>(pixs);
-    a.ITER = static_cast<std::uint8_t>(iter);
 }
 
 }  // namespace
@@ -78,7 +71,7 @@ int main() {
     Program program(platform);
     // One thread: the calculation ahead makes no threads of its own then.
     program.calc_threads = 1;
-    SetBenchmarkPicture(program.params);
+    SetPagePicture(program);
     ProgramStarted(&program);
     return RunProgram(program);
 }

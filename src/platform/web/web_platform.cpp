@@ -12,6 +12,7 @@
 #include <deque>
 #include <vector>
 
+#include "platform/clock_text.h"
 #include "platform/palette.h"
 #include "platform/poll_pacing.h"
 #include "platform/web/web_keys.h"
@@ -177,11 +178,8 @@ int WebPlatform::RunShell(std::string& error) {
 
 LocalTime WebPlatform::Now() {
     char fixed[32];
-    LocalTime t{};
-    if (web::FixedClock(fixed, sizeof fixed) &&
-        std::sscanf(fixed, "%4d-%2d-%2d %2d:%2d:%2d", &t.year, &t.month, &t.day, &t.hour, &t.minute,
-                    &t.second) == 6) {
-        return t;
+    if (web::FixedClock(fixed, sizeof fixed)) {
+        if (const std::optional<LocalTime> t = ParseClockText(fixed)) return *t;
     }
     return Platform::Now();
 }

@@ -1,0 +1,33 @@
+// `orvane FILE`: the file the window or a headless run starts with. An image file is read and
+// checked whole before the program starts, so that one that cannot be opened or is not an image
+// file ends the run with a message before any window shows; after the start-up it is loaded as
+// the load menu loads it (a partial picture resumes), without the menu's panels. An Orvane PNG
+// gives the picture it shows, which the program then calculates.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/picture_text.h"
+#include "core/program.h"
+
+namespace orvane {
+
+struct StartFile {
+    std::optional<Picture> picture;  // an Orvane PNG's
+    std::vector<std::uint8_t> image;  // an image file's bytes, checked
+};
+
+// Reads `path` through `platform`. False with a one-line reason in `error` (naming the file)
+// when it cannot be opened or is neither an image file the program loads nor an Orvane PNG.
+bool ReadStartFile(Platform& platform, const std::string& path, StartFile& file,
+                   std::string& error);
+
+// Before the start-up: the PNG's picture becomes the program's.
+void SetStartPicture(const StartFile& file, Program& p);
+// After the start-up: the image file is loaded.
+void LoadStartImage(const StartFile& file, Program& p);
+
+}  // namespace orvane

@@ -1,0 +1,126 @@
+// Parsing and writing the picture text. Reals are read with strtof (correctly rounded, and
+// available to every build), after a check that the field is a plain decimal or hexadecimal
+// number, so that neither blanks nor "nan" and "inf" get through.
+#include "core/picture_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <vector>
+
+#include "core/derive.h"
+
+namespace orvane {
+
+namespace {
+
+std::vector<std::string_view> SplitFields(std::string_view text) {
+    std::vector<std::string_view> fields;
+    for (;;) {
+        const std::size_t comma = text.find(',');
+        fields.push_back(text.substr(0, comma));
+        if (comma == std::string_view::npos) return fields;
+        text.remove_prefix(comma + 1);
+    }
+}
+
+std::string Quoted(std::string_view name, std::string_view field) {
+    std::string text(name);
+    text.append(" '").append(field).append("'");
+    return text;
+}
+
+template <class T>
+bool ParseInteger(std::string_view name, std::string_view field, long lo, long hi, T& out,
+                  std::string& error) {
+    long value = 0;
+    const char* end = field.data() + field.size();
+    auto [ptr, ec] = std::from_chars(field.data(), end, value);
+    if (field.empty() || ec != std::errc() || ptr != end || value < lo || value > hi) {
+        error = Quoted(name, field) + " (want a whole number, " + std::to_string(lo) + " to " +
+                std::to_string(hi) + ")";
+        return false;
+    }
+    out = static_cast<T>(value);
+    return true;
+}
+
+bool ParseReal(std::string_view name, std::string_view field, float& out, std::string& error) {
+    constexpr std::string_view kNumberChars = "0123456789+-.eEpPxXabcdefABCDEF";
+    const bool plain = !field.empty() && field.find_first_not_of(kNumberChars) == std::string_view::npos;
+    float value = 0;
+    bool ok = false;
+    if (plain) {
+        const std::string copy(field);
+        char* end = nullptr;
+        value = std::strtof(copy.c_str(), &end);
+        ok = end == copy.c_str() + copy.size() && std::isfinite(value);
+    }
+    if (!ok) {
+        error = Quoted(name, field) + " (want a finite number, at most " +
+                RealText(std::numeric_limits<float>::max()) + " in size)";
+        return false;
+    }
+    out = value;
+    return true;
+}
+
+}  // namespace
+
+std::string RealText(float value) {
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, value);
+    return std::string(buf, res.ptr);
+}
+
+std::optional<Picture> ParsePicture(std::string_view text, std::string& error) {
+    const std::vector<std::string_view> f = SplitFields(text);
+    if (f.size() != 7 && f.size() != 11) {
+        error = Quoted("the text", text);
+        error.append(" has ").append(std::to_string(f.size())).append(" fields (want ");
+        error.append(kPictureForm).append(")");
+        return std::nullopt;
+    }
+    // The ranges are those of the fields an image file holds and the program loads: the whole
+    // range of the field's width, PIXS 20 to 650, CMOD at least 1.
+    constexpr long kShortLo = std::numeric_limits<std::int16_t>::min();
+    constexpr long kShortHi = std::numeric_limits<std::int16_t>::max();
+    Picture p;
+    const bool ok =
+        ParseInteger("SET", f[0], kShortLo, kShortHi, p.SET, error) &&
+        ParseInteger("CALC", f[1], kShortLo, kShortHi, p.CALC, error) &&
+        ParseReal("ULCX", f[2], p.ULCX, error) && ParseReal("ULCY", f[3], p.ULCY, error) &&
+        ParseReal("SQSW", f[4], p.SQSW, error) &&
+        ParseInteger("PIXS", f[5], 20, 650, p.PIXS, error) &&
+        ParseInteger("ITER", f[6], 0, 255, p.ITER, error) &&
+        (f.size() == 7 ||
+         (ParseInteger("COMP", f[7], kShortLo, kShortHi, p.COMP, error) &&
+          ParseInteger("CMOD", f[8], 1, kShortHi, p.CMOD, error) &&
+          ParseReal("CONX", f[9], p.CONX, error) && ParseReal("CONY", f[10], p.CONY, error)));
+    if (!ok) return std::nullopt;
+    return p;
+}
+
+std::string PictureText(const Picture& p) {
+    return std::to_string(p.SET) + "," + std::to_string(p.CALC) + "," + RealText(p.ULCX) + "," +
+           RealText(p.ULCY) + "," + RealText(p.SQSW) + "," + std::to_string(p.PIXS) + "," +
+           std::to_string(p.ITER) + "," + std::to_string(p.COMP) + "," + std::to_string(p.CMOD) +
+           "," + RealText(p.CONX) + "," + RealText(p.CONY);
+}
+
+Picture PictureOf(const Params& a) {
+    return Picture{a.SET, a.CALC, a.ULCX, a.ULCY, a.SQSW, a.PIXS, a.ITER,
+                   a.COMP, a.CMOD, a.CONX, a.CONY};
+}
+
+void SetPicture(const Picture& p, Params& a) {
+    a.SET = p.SET, a.CALC = p.CALC;
+    a.ULCX = p.ULCX, a.ULCY = p.ULCY, a.SQSW = p.SQSW;
+    a.PIXS = p.PIXS, a.ITER = p.ITER;
+    a.COMP = p.COMP, a.CMOD = p.CMOD;
+    a.CONX = p.CONX, a.CONY = p.CONY;
+    DeriveLowerRight(a);
+}
+
+}  // namespace orvane
