@@ -37,7 +37,8 @@ static bool WriteDumps(const Options& o, const Program& program) {
                                  error));
     }
     if (!o.text.empty()) check(WriteTextDump(program.platform.screen(), o.text, error));
-    if (!o.text_colours.empty()) check(WriteTextColoursDump(program.platform.screen(), o.text_colours, error));
+    if (!o.text_colours.empty())
+        check(WriteTextColoursDump(program.platform.screen(), o.text_colours, error));
     if (!o.state.empty()) check(WriteStateJson(program, o.state, error));
     if (!o.iter.empty()) check(WriteIterDump(program, o.iter, error));
     return ok;

@@ -102,10 +102,14 @@ enum Form : unsigned {
 
 const char* FormName(Form form) {
     switch (form) {
-        case kWindow: return "the window";
-        case kHeadless: return "--headless";
-        case kRender: return "--render";
-        case kAlone: break;
+        case kWindow:
+            return "the window";
+        case kHeadless:
+            return "--headless";
+        case kRender:
+            return "--render";
+        case kAlone:
+            break;
     }
     return "--help, --version, --print-picture or --thumbnail";
 }
@@ -131,15 +135,19 @@ const std::vector<OptionRule>& OptionTable() {
     static const std::vector<OptionRule> table = {
         {"--help", 0, kAlone, [](Parse& p, V) { p.o.help = true; }},
         {"--version", 0, kAlone, [](Parse& p, V) { p.o.version = true; }},
-        {"--print-picture", 1, kAlone, [](Parse& p, V v) {
+        {"--print-picture", 1, kAlone,
+         [](Parse& p, V v) {
              p.o.print_picture = v[0];
              if (v[0].empty()) throw OptionsError("empty file name for --print-picture");
          }},
-        {"--thumbnail", 3, kAlone, [](Parse& p, V v) {
-             p.o.thumbnail = Options::Thumbnail{
-                 v[0], v[1],
-                 ParseInRange(v[2], "--thumbnail", RenderOptions::kMinSize, RenderOptions::kMaxSize)};
-             if (v[0].empty() || v[1].empty()) throw OptionsError("empty file name for --thumbnail");
+        {"--thumbnail", 3, kAlone,
+         [](Parse& p, V v) {
+             p.o.thumbnail =
+                 Options::Thumbnail{v[0], v[1],
+                                    ParseInRange(v[2], "--thumbnail", RenderOptions::kMinSize,
+                                                 RenderOptions::kMaxSize)};
+             if (v[0].empty() || v[1].empty())
+                 throw OptionsError("empty file name for --thumbnail");
          }},
         {"--headless", 0, kHeadless, [](Parse& p, V) { p.o.headless = true; }},
         {"--keys", 1, kHeadless, [](Parse& p, V v) { p.script += v[0], p.have_script = true; }},
@@ -155,11 +163,14 @@ const std::vector<OptionRule>& OptionTable() {
         {"--fail-open", 1, kHeadless | kRender,
          [](Parse& p, V v) { p.o.faults.fail_open = ParseList(v[0], "--fail-open"); }},
         {"--disk-full-after", 1, kHeadless | kRender,
-         [](Parse& p, V v) { p.o.faults.disk_full_after = ParseLong(v[0], "--disk-full-after", 0); }},
+         [](Parse& p, V v) {
+             p.o.faults.disk_full_after = ParseLong(v[0], "--disk-full-after", 0);
+         }},
         // Tests only: a named point of a save, load or escape where the run waits.
         {"--pause-at", 1, kHeadless, [](Parse& p, V v) { p.o.pause.at = v[0]; }},
         {"--pause-file", 1, kHeadless, [](Parse& p, V v) { p.o.pause.file = v[0]; }},
-        {"--clock", 1, kHeadless, [](Parse& p, V v) {
+        {"--clock", 1, kHeadless,
+         [](Parse& p, V v) {
              p.o.clock = ParseClockText(v[0]);
              if (!p.o.clock) {
                  throw OptionsError("bad value for --clock: '" + v[0] +
@@ -180,20 +191,26 @@ const std::vector<OptionRule>& OptionTable() {
          [](Parse& p, V v) { p.o.vector_width = ParseVectorWidth(v[0]); }},
         {"--picture", 1, kWindow | kHeadless | kRender,
          [](Parse& p, V v) { p.o.picture = p.r.picture = ParsePictureOption(v[0]); }},
-        {"--render", 1, kRender, [](Parse& p, V v) {
+        {"--render", 1, kRender,
+         [](Parse& p, V v) {
              p.r.out = v[0];
              if (v[0].empty()) throw OptionsError("empty file name for --render");
          }},
-        {"--size", 1, kRender, [](Parse& p, V v) {
-             p.r.size = ParseInRange(v[0], "--size", RenderOptions::kMinSize, RenderOptions::kMaxSize);
+        {"--size", 1, kRender,
+         [](Parse& p, V v) {
+             p.r.size =
+                 ParseInRange(v[0], "--size", RenderOptions::kMinSize, RenderOptions::kMaxSize);
              p.have_size = true;
          }},
-        {"--from", 1, kRender, [](Parse& p, V v) {
+        {"--from", 1, kRender,
+         [](Parse& p, V v) {
              p.r.from = v[0];
              if (v[0].empty()) throw OptionsError("empty file name for --from");
          }},
-        {"--comp", 1, kRender, [](Parse& p, V v) { p.r.comp = ParseInRange(v[0], "--comp", 4, 32000); }},
-        {"--cmod", 1, kRender, [](Parse& p, V v) { p.r.cmod = ParseInRange(v[0], "--cmod", 2, 254); }},
+        {"--comp", 1, kRender,
+         [](Parse& p, V v) { p.r.comp = ParseInRange(v[0], "--comp", 4, 32000); }},
+        {"--cmod", 1, kRender,
+         [](Parse& p, V v) { p.r.cmod = ParseInRange(v[0], "--cmod", 2, 254); }},
         {"--conx", 1, kRender, [](Parse& p, V v) { p.r.conx = ParseReal(v[0], "--conx"); }},
         {"--cony", 1, kRender, [](Parse& p, V v) { p.r.cony = ParseReal(v[0], "--cony"); }},
         {"--progress", 0, kRender, [](Parse& p, V) { p.r.progress = true; }},
@@ -232,8 +249,9 @@ void CheckRender(Parse& p) {
                            std::string(kPictureForm));
     }
     if (!r.from.empty() && (r.comp || r.cmod || r.conx || r.cony)) {
-        throw OptionsError("--comp, --cmod, --conx and --cony go with --picture; --from takes "
-                           "them from the file");
+        throw OptionsError(
+            "--comp, --cmod, --conx and --cony go with --picture; --from takes "
+            "them from the file");
     }
     // A render draws only the four engines' pictures, and a square of some size.
     if (r.picture && ((r.picture->SET != 0 && r.picture->SET != 1) ||
@@ -291,8 +309,9 @@ Options ParseOptions(const std::vector<std::string>& args) {
         rule->apply(p, values);
     }
     if (form == kAlone && alone != 1) {
-        throw OptionsError("--help, --version, --print-picture and --thumbnail go alone "
-                           "(see orvane --help)");
+        throw OptionsError(
+            "--help, --version, --print-picture and --thumbnail go alone "
+            "(see orvane --help)");
     }
     if (form == kRender) {
         CheckRender(p);

@@ -16,7 +16,7 @@
 namespace orvane {
 
 struct StartFile {
-    std::optional<Picture> picture;  // an Orvane PNG's
+    std::optional<Picture> picture;   // an Orvane PNG's
     std::vector<std::uint8_t> image;  // an image file's bytes, checked
 };
 

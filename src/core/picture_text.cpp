@@ -48,7 +48,8 @@ bool ParseInteger(std::string_view name, std::string_view field, long lo, long h
 
 bool ParseReal(std::string_view name, std::string_view field, float& out, std::string& error) {
     constexpr std::string_view kNumberChars = "0123456789+-.eEpPxXabcdefABCDEF";
-    const bool plain = !field.empty() && field.find_first_not_of(kNumberChars) == std::string_view::npos;
+    const bool plain =
+        !field.empty() && field.find_first_not_of(kNumberChars) == std::string_view::npos;
     float value = 0;
     bool ok = false;
     if (plain) {
@@ -110,8 +111,8 @@ std::string PictureText(const Picture& p) {
 }
 
 Picture PictureOf(const Params& a) {
-    return Picture{a.SET, a.CALC, a.ULCX, a.ULCY, a.SQSW, a.PIXS, a.ITER,
-                   a.COMP, a.CMOD, a.CONX, a.CONY};
+    return Picture{a.SET,  a.CALC, a.ULCX, a.ULCY, a.SQSW, a.PIXS,
+                   a.ITER, a.COMP, a.CMOD, a.CONX, a.CONY};
 }
 
 void SetPicture(const Picture& p, Params& a) {

@@ -28,7 +28,8 @@ struct Picture {
 };
 
 // The text's form, for messages.
-inline constexpr std::string_view kPictureForm = "SET,CALC,ULCX,ULCY,SQSW,PIXS,ITER[,COMP,CMOD,CONX,CONY]";
+inline constexpr std::string_view kPictureForm =
+    "SET,CALC,ULCX,ULCY,SQSW,PIXS,ITER[,COMP,CMOD,CONX,CONY]";
 
 // The picture of `text` (7 or 11 fields), or none with a one-line reason in `error` naming the
 // field and its range ("ITER '300' (want 0 to 255)").

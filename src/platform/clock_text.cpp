@@ -21,8 +21,8 @@ bool Field(std::string_view text, std::size_t at, std::size_t digits, int lo, in
 std::optional<LocalTime> ParseClockText(std::string_view text) {
     // 0123456789012345678
     // YYYY-MM-DD HH:MM:SS
-    if (text.size() != 19 || text[4] != '-' || text[7] != '-' || (text[10] != ' ' && text[10] != 'T') ||
-        text[13] != ':' || text[16] != ':') {
+    if (text.size() != 19 || text[4] != '-' || text[7] != '-' ||
+        (text[10] != ' ' && text[10] != 'T') || text[13] != ':' || text[16] != ':') {
         return std::nullopt;
     }
     LocalTime t{};
