@@ -19,3 +19,14 @@ foreach(size ${ORVANE_ICON_SIZES})
     list(APPEND ORVANE_ICON_FILES "${icon}")
 endforeach()
 add_custom_target(icons ALL DEPENDS ${ORVANE_ICON_FILES})
+
+# The window's icon, the same picture compiled into the window module.
+set(ORVANE_WINDOW_ICON_SOURCE "${CMAKE_BINARY_DIR}/generated/window_icon.cpp")
+add_custom_command(
+    OUTPUT "${ORVANE_WINDOW_ICON_SOURCE}"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_BINARY_DIR}/generated"
+    COMMAND orvane-icon --cpp 64 "${ORVANE_WINDOW_ICON_SOURCE}"
+    DEPENDS orvane-icon
+    COMMENT "Rendering the window's icon"
+    VERBATIM)
+target_sources(orvane_sdl_objects PRIVATE "${ORVANE_WINDOW_ICON_SOURCE}")

@@ -1,6 +1,7 @@
 # `cmake --install` (GNUInstallDirs) and `make deb` (CPack's Debian generator). What is
 # installed: the program in bin/, its window module in lib/orvane/ (the executable finds it
-# there from its own location, see src/app/window_module.cpp), the desktop entry, the icons the
+# there from its own location, see src/app/window_module.cpp), the desktop entry, the image
+# files' MIME type and their thumbnailer, the icons the
 # build rendered, the AppStream data, the man page in section 6, and the README with the licence
 # texts in share/doc/orvane/.
 set(ORVANE_LICENCE "not yet chosen by the project; until it names one, all rights are reserved"
@@ -32,6 +33,10 @@ install(TARGETS orvane RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 install(TARGETS orvane-window LIBRARY DESTINATION "${ORVANE_MODULE_INSTALL_DIR}")
 install(FILES packaging/orvane.desktop DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
 install(FILES packaging/orvane.metainfo.xml DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
+# The image files' type, and the thumbnailer that shows their pictures in file managers.
+install(FILES packaging/orvane-mime.xml DESTINATION "${CMAKE_INSTALL_DATADIR}/mime/packages"
+    RENAME orvane.xml)
+install(FILES packaging/orvane.thumbnailer DESTINATION "${CMAKE_INSTALL_DATADIR}/thumbnailers")
 install(FILES "${CMAKE_BINARY_DIR}/packaging/orvane.6" DESTINATION "${CMAKE_INSTALL_MANDIR}/man6")
 foreach(size ${ORVANE_ICON_SIZES})
     install(FILES "${CMAKE_BINARY_DIR}/icons/${size}/orvane.png"

@@ -4,7 +4,8 @@
 // counts and colours them as the screen does (count mod CMOD through the VGA palette), several
 // samples per icon pixel averaged, so that small sizes stay smooth.
 //
-// Usage: orvane-icon SIZE OUT.png
+// Usage: orvane-icon SIZE OUT.png, or orvane-icon --cpp SIZE OUT.cpp for the window's icon as
+// C++ data (src/platform/sdl/window_icon.h), which the window module is built with.
 #include <png.h>
 
 #include <charconv>
@@ -79,7 +80,23 @@ bool WritePng(const std::string& path, int size, const std::vector<std::uint8_t>
 
 }  // namespace
 
+// The pixels as the definitions window_icon.h declares.
+bool WriteCpp(const std::string& path, int size, const std::vector<std::uint8_t>& rgba) {
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    if (!f) return false;
+    std::fprintf(f, "// Made by orvane-icon --cpp: the window's icon, %d x %d RGBA.\n", size, size);
+    std::fprintf(f, "#include \"platform/sdl/window_icon.h\"\n\nnamespace orvane {\n\n");
+    std::fprintf(f, "const int kWindowIconSize = %d;\nconst unsigned char kWindowIconRgba[] = {", size);
+    for (std::size_t i = 0; i < rgba.size(); ++i) {
+        std::fprintf(f, "%s%u,", i % 16 == 0 ? "\n    " : "", rgba[i]);
+    }
+    std::fprintf(f, "\n};\n\n}  // namespace orvane\n");
+    return std::fclose(f) == 0;
+}
+
 int main(int argc, char** argv) {
+    const bool cpp = argc == 4 && std::string(argv[1]) == "--cpp";
+    if (cpp) --argc, ++argv;
     int size = 0;
     const std::string size_text = argc == 3 ? argv[1] : "";
     auto [end, ec] = std::from_chars(size_text.data(), size_text.data() + size_text.size(), size);
@@ -114,7 +131,7 @@ int main(int argc, char** argv) {
             out[3] = 255;
         }
     }
-    if (!WritePng(argv[2], size, rgba)) {
+    if (!(cpp ? WriteCpp(argv[2], size, rgba) : WritePng(argv[2], size, rgba))) {
         std::fprintf(stderr, "orvane-icon: cannot write %s\n", argv[2]);
         return 1;
     }

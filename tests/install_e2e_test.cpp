@@ -1,5 +1,5 @@
 // The installed program: `cmake --install` of this build into a scratch prefix puts every file
-// where the desktop looks for it, the validators of Debian's desktop-file-utils, appstream and
+// where the desktop looks for it (the image files' MIME type and thumbnailer too), the validators of Debian's desktop-file-utils, appstream and
 // man-db find nothing to say, and the installed `orvane` opens its window from there (under
 // Xvfb) with its module from lib/orvane/, also when started through a symbolic link and from a
 // directory that holds another module.
@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <set>
+#include <sstream>
 
 #include "support/run_orvane.h"
 #include "support/x_display.h"
@@ -69,6 +70,7 @@ PngFacts ReadPngFacts(const std::string& path) {
 TEST_F(Installed, EveryFileIsInItsPlace) {
     for (const char* file :
          {"bin/orvane", "lib/orvane/orvane-window.so", "share/applications/orvane.desktop",
+          "share/mime/packages/orvane.xml", "share/thumbnailers/orvane.thumbnailer",
           "share/metainfo/orvane.metainfo.xml", "share/man/man6/orvane.6",
           "share/doc/orvane/README.md", "share/doc/orvane/copyright",
           "share/doc/orvane/font-licence.txt", "share/doc/orvane/changelog"}) {
@@ -121,6 +123,52 @@ TEST_F(Installed, ValidatorsReportNothing) {
     EXPECT_EQ(r.out.find("W:"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("I:"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("P:"), std::string::npos) << r.out;
+}
+
+// The image files' type as the desktop finds it once shared-mime-info has built its database
+// from the installed XML (in the scratch prefix): by the banner whatever the name, by *.orv in
+// any case; the desktop entry opens that type, and the thumbnailer its command names makes a
+// PNG of the file's picture at the size asked for.
+TEST_F(Installed, ImageFilesHaveTheirTypeEntryAndThumbnailer) {
+    ProcessResult update = RunProcess("/usr/bin/update-mime-database", {Path("share/mime")});
+    ASSERT_EQ(update.exit_code, 0) << update.err;
+    TempDir dir;
+    ASSERT_EQ(RunProcess(Path("bin/orvane"), {"--headless", "--keys", "<after 500>msmpic.orv<ret><sp>"},
+                         dir.path())
+                  .exit_code,
+              0);
+    fs::copy_file(dir / "pic.orv", dir / "no-name-hint");
+    WriteFileBytes(dir / "OTHER.ORV", {'x', '\n'});
+    const std::vector<std::string> env = {"XDG_CURRENT_DESKTOP=GNOME",
+                                          "XDG_DATA_DIRS=" + Path("share") + ":/usr/share",
+                                          "XDG_DATA_HOME=" + dir.path() + "/data"};
+    for (const char* file : {"pic.orv", "no-name-hint", "OTHER.ORV"}) {
+        ProcessResult type =
+            RunProcess("/usr/bin/xdg-mime", {"query", "filetype", dir / file}, ".", "", env);
+        EXPECT_EQ(type.out, "application/x-orvane-image\n") << file << ": " << type.err;
+    }
+    const std::string entry = ReadFileText(Path("share/applications/orvane.desktop"));
+    EXPECT_NE(entry.find("\nExec=orvane %f\n"), std::string::npos);
+    EXPECT_NE(entry.find("\nMimeType=application/x-orvane-image;\n"), std::string::npos);
+    const std::string thumbnailer = ReadFileText(Path("share/thumbnailers/orvane.thumbnailer"));
+    EXPECT_NE(thumbnailer.find("\nMimeType=application/x-orvane-image;\n"), std::string::npos);
+    const std::string exec_key = "\nExec=orvane ";
+    const std::size_t exec = thumbnailer.find(exec_key);
+    ASSERT_NE(exec, std::string::npos);
+    std::istringstream words(thumbnailer.substr(exec + exec_key.size(),
+                                                thumbnailer.find('\n', exec + 1) - exec -
+                                                    exec_key.size()));
+    std::vector<std::string> args;
+    for (std::string word; words >> word;) {
+        args.push_back(word == "%i" ? dir / "pic.orv" : word == "%o" ? dir / "thumb.png"
+                                                    : word == "%s" ? "128" : word);
+    }
+    ProcessResult made = RunProcess(Path("bin/orvane"), args, dir.path());
+    EXPECT_EQ(made.exit_code, 0) << made.err;
+    const PngFacts facts = ReadPngFacts(dir / "thumb.png");
+    EXPECT_EQ(facts.width, 128);
+    EXPECT_EQ(facts.height, 128);
+    EXPECT_GE(facts.colours, 4u);
 }
 
 TEST_F(Installed, InstalledProgramAnswersWithoutADisplay) {

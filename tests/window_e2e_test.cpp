@@ -63,9 +63,10 @@ void PrintTo(const WindowCase& c, std::ostream* os) {
 // Everything one interactive run needs: its own X server, directory and process.
 class WindowRun {
   public:
-    explicit WindowRun(const std::vector<std::string>& extra_env = {})
+    explicit WindowRun(const std::vector<std::string>& extra_env = {},
+                       const std::vector<std::string>& args = {})
         : env_(Environment(xvfb_.display(), dir_, extra_env)),
-          orvane_(ORVANE_BINARY, {}, env_, dir_ / "out.txt", dir_ / "err.txt", dir_.path()) {}
+          orvane_(ORVANE_BINARY, args, env_, dir_ / "out.txt", dir_ / "err.txt", dir_.path()) {}
 
     static std::vector<std::string> Environment(const std::string& display, const TempDir& dir,
                                                 const std::vector<std::string>& extra) {
@@ -157,6 +158,32 @@ TEST_P(WindowMatchesHeadless, AfterTheSameKeys) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, WindowMatchesHeadless, ::testing::ValuesIn(kWindowCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// `orvane --picture TEXT` and `orvane FILE` show what the headless run given the same shows, in a
+// window that has the program's icon.
+TEST(WindowArguments, PictureTextAndFileAsHeadlessAndTheIcon) {
+    TempDir files;
+    const std::string text = "1,1,-1.5,1.5,3,150,60,4,16,-0.8,0.156";
+    ASSERT_EQ(RunProcess(ORVANE_BINARY, {"--headless", "--picture", text, "--keys",
+                                         "<after 2000>msmpart.orv<ret><sp>"}, files.path())
+                  .exit_code,
+              0);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--picture=" + text}, {files / "part.orv"}}) {
+        HeadlessResult expected = RunHeadless("", args);
+        ASSERT_EQ(expected.process.exit_code, 0) << expected.process.err;
+        WindowRun run({}, args);
+        ASSERT_TRUE(run.Start());
+        std::optional<Capture> shown = run.Settled();
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(CompareScaled(*shown, HeadlessPicture(expected)), "") << args[0];
+        const std::vector<unsigned long> icon = run.x().WindowIcon(run.window());
+        ASSERT_GE(icon.size(), 2u);
+        EXPECT_EQ(icon[0], 64u);
+        EXPECT_EQ(icon[1], 64u);
+        EXPECT_EQ(icon.size(), 2u + 64u * 64u);
+    }
+}
 
 TEST(WindowEnds, ClosingTheWindowEndsTheProgramWithZero) {
     WindowRun run;

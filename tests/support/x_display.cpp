@@ -254,6 +254,23 @@ std::string XConnection::WindowTitle(unsigned long window) {
     return title;
 }
 
+std::vector<unsigned long> XConnection::WindowIcon(unsigned long window) {
+    const Atom icon = XInternAtom(display_, "_NET_WM_ICON", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> values;
+    if (XGetWindowProperty(display_, window, icon, 0, 1L << 20, False, AnyPropertyType, &type,
+                           &format, &count, &after, &data) == Success &&
+        data && format == 32) {
+        const unsigned long* longs = reinterpret_cast<const unsigned long*>(data);
+        values.assign(longs, longs + count);
+    }
+    if (data) XFree(data);
+    return values;
+}
+
 // What the headless run shows, in colours, with the text cursor drawn in as the window draws it
 // (an underline, the cell's two lowest pixel rows, in the text colour).
 std::vector<std::uint32_t> HeadlessPicture(const HeadlessResult& r) {

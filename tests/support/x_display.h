@@ -94,6 +94,8 @@ class XConnection {
     unsigned long MapCover(int x, int y, int width, int height);
     void DestroyWindow(unsigned long window);
     std::string WindowTitle(unsigned long window);
+    // The window's _NET_WM_ICON: width, height, then the ARGB pixels; empty without one.
+    std::vector<unsigned long> WindowIcon(unsigned long window);
 
   private:
     unsigned long FindIn(unsigned long parent, const std::string& title);

@@ -6,6 +6,7 @@
 
 #include "platform/palette.h"
 #include "platform/sdl/sdl_quiet.h"
+#include "platform/sdl/window_icon.h"
 
 namespace orvane {
 
@@ -29,6 +30,15 @@ int SdlWindow::FittingScale() {
     const int scale =
         std::min(usable.w / Screen::kWidth, (usable.h - kTitleBarAllowance) / Screen::kHeight);
     return std::max(1, scale);
+}
+
+void SdlWindow::SetIcon() {
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<unsigned char*>(kWindowIconRgba), kWindowIconSize, kWindowIconSize, 32,
+        kWindowIconSize * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!icon) return;
+    SDL_SetWindowIcon(window_, icon);  // SDL keeps its own copy
+    SDL_FreeSurface(icon);
 }
 
 bool SdlWindow::Open() {
@@ -60,7 +70,10 @@ bool SdlWindow::Open() {
     window_ =
         SDL_CreateWindow("Orvane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_, height_,
                          SDL_WINDOW_RESIZABLE | (fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
-    if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (window_) {
+        SetIcon();
+        renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    }
     if (renderer_) {
         texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
                                      SDL_TEXTUREACCESS_STREAMING, Screen::kWidth, Screen::kHeight);

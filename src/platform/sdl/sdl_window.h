@@ -53,6 +53,8 @@ class SdlWindow {
 
   private:
     void Release();
+    // The program's icon on the window (window_icon.h); a window without it is no failure.
+    void SetIcon();
 
     bool video_ = false;
     SDL_Window* window_ = nullptr;
