@@ -1,10 +1,7 @@
 // Reading and opening the file of the command line.
 #include "app/start_file.h"
 
-#include "core/main_loop.h"
-#include "core/panel_frame.h"
-#include "files/image_file.h"
-#include "files/image_load.h"
+#include "files/image_open.h"
 #include "render/render_picture.h"
 
 namespace orvane {
@@ -22,19 +19,13 @@ bool ReadStartFile(Platform& platform, const std::string& path, StartFile& file,
         error = path + ": not an Orvane picture: " + reason;
         return false;
     }
-    Program scratch(platform);
-    ReadVideoConfig(scratch);
-    std::unique_ptr<File> opened = platform.OpenRead(path);
-    if (!opened) {
+    const std::string refusal = ReadImageToOpen(platform, path, file.image);
+    if (refusal == "cannot open") {
         error = "cannot open " + path;
         return false;
     }
-    std::string_view refusal = ReadImageFile(platform, *opened, scratch.screen_config, file.image);
-    opened->Close();
-    ImageFileContents contents{scratch.params, scratch.calc, {}, {}, {}};
-    if (refusal.empty()) refusal = CheckImageFile(file.image, scratch.screen_config, contents);
     if (!refusal.empty()) {
-        error = path + ": not an Orvane image file: " + std::string(refusal);
+        error = path + ": not an Orvane image file: " + refusal;
         return false;
     }
     return true;
@@ -45,12 +36,7 @@ void SetStartPicture(const StartFile& file, Program& p) {
 }
 
 void LoadStartImage(const StartFile& file, Program& p) {
-    if (file.image.empty()) return;
-    // Checked again against the live values, as the load menu checks them: the fields a file
-    // does not hold keep the program's.
-    ImageFileContents contents{p.params, p.calc, {}, {}, {}};
-    if (!CheckImageFile(file.image, p.screen_config, contents).empty()) return;
-    if (LoadImageContents(p, contents)) ReturnToPanel(p);
+    OpenCheckedImage(p, file.image);
 }
 
 }  // namespace orvane

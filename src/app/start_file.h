@@ -1,8 +1,5 @@
-// `orvane FILE`: the file the window or a headless run starts with. An image file is read and
-// checked whole before the program starts, so that one that cannot be opened or is not an image
-// file ends the run with a message before any window shows; after the start-up it is loaded as
-// the load menu loads it (a partial picture resumes), without the menu's panels. An Orvane PNG
-// gives the picture it shows, which the program then calculates.
+// `orvane FILE`: the file the window or a headless run starts with: an image file
+// (files/image_open.h), or an Orvane PNG, which gives the picture it shows.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <vector>
@@ -69,10 +70,56 @@ bool ParseReal(std::string_view name, std::string_view field, float& out, std::s
 
 }  // namespace
 
+std::string RealTextByDigits(float value) {
+    if (value == 0.0f) return std::signbit(value) ? "-0" : "0";
+    // The fewest significant digits that read back to the same float32, in scientific form.
+    char sci[32];
+    for (int digits = 1; digits <= 9; ++digits) {
+        std::snprintf(sci, sizeof sci, "%.*e", digits - 1, static_cast<double>(value));
+        if (std::strtof(sci, nullptr) == value) break;
+    }
+    const std::string text = sci;
+    const bool negative = text[0] == '-';
+    const std::size_t e = text.find('e');
+    std::string digits;
+    for (std::size_t i = negative ? 1 : 0; i < e; ++i) {
+        if (text[i] != '.') digits += text[i];
+    }
+    const int exponent = std::atoi(text.c_str() + e + 1);
+    const int n = static_cast<int>(digits.size());
+    // Both forms of std::to_chars; it writes the shorter, the fixed one on a tie.
+    std::string scientific = digits.substr(0, 1);
+    if (n > 1) scientific.append(".").append(digits, 1);
+    const int magnitude = exponent < 0 ? -exponent : exponent;
+    scientific += exponent < 0 ? "e-" : "e+";
+    if (magnitude < 10) scientific += '0';
+    scientific += std::to_string(magnitude);
+    std::string fixed;
+    if (exponent < 0) {
+        fixed.append("0.").append(static_cast<std::size_t>(-exponent - 1), '0').append(digits);
+    } else if (n <= exponent + 1) {
+        // A whole number: std::to_chars writes its exact digits, of the same length.
+        char whole[64];
+        std::snprintf(whole, sizeof whole, "%.0f", std::fabs(static_cast<double>(value)));
+        fixed = whole;
+    } else {
+        fixed.append(digits, 0, static_cast<std::size_t>(exponent + 1)).append(".");
+        fixed.append(digits, static_cast<std::size_t>(exponent + 1));
+    }
+    std::string out = negative ? "-" : "";
+    out.append(fixed.size() <= scientific.size() ? fixed : scientific);
+    return out;
+}
+
 std::string RealText(float value) {
+#if defined(__EMSCRIPTEN__)
+    // This standard library has no std::to_chars for floating point.
+    return RealTextByDigits(value);
+#else
     char buf[64];
     auto res = std::to_chars(buf, buf + sizeof buf, value);
     return std::string(buf, res.ptr);
+#endif
 }
 
 std::optional<Picture> ParsePicture(std::string_view text, std::string& error) {

@@ -47,5 +47,8 @@ void SetPicture(const Picture& picture, Params& params);
 
 // A real as the shortest text that reads back to the same float32 (what --state writes too).
 std::string RealText(float value);
+// The same text found by trying 1 to 9 significant digits, for a standard library without
+// std::to_chars for floats (the browser's); RealText uses it there.
+std::string RealTextByDigits(float value);
 
 }  // namespace orvane

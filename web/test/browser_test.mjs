@@ -5,7 +5,7 @@
 //
 //   node browser_test.mjs --native build/release/orvane --page build/web [--group NAME]
 //
-// Groups: screens, counts, files, shell-quit (all when none is given). A missing browser,
+// Groups: screens, counts, files, shell-quit, links (all when none is given). A missing browser,
 // package or build is a failure that says what is missing, never a skip.
 import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
@@ -503,7 +503,86 @@ async function shellQuit(a, browser, base) {
   await page.close();
 }
 
-const GROUPS = {screens, counts, files, 'shell-quit': shellQuit};
+// --- Links -------------------------------------------------------------------------------------
+
+// The picture text a native run's screenshot carries (--print-picture reads it).
+function printed(a, dir) {
+  return execFileSync(path.resolve(a.native), ['--print-picture', path.join(dir, 'screen.png')])
+      .toString().trim();
+}
+
+// The picture text the page's address holds.
+const addressPicture = page => page.page.evaluate(() =>
+    location.hash.startsWith('#picture=') ? decodeURIComponent(location.hash.slice(9)) : location.hash);
+
+// Drops a file on the page and waits until the page, started anew with it, waits for a key.
+async function dropFile(page, name, bytes) {
+  await page.page.evaluate((name, bytes) => {
+    window.orvaneBeforeDrop = true;
+    const data = new DataTransfer();
+    data.items.add(new File([new Uint8Array(bytes)], name));
+    window.dispatchEvent(new DragEvent('drop', {dataTransfer: data, bubbles: true, cancelable: true}));
+  }, name, Array.from(bytes));
+  await page.page.waitForFunction(
+      () => !window.orvaneBeforeDrop && window.orvaneTest && orvaneTest.started() && orvaneTest.idle(),
+      {timeout: 120000, polling: 20});
+}
+
+const LINKS = [
+  {what: 'Mandelbrot, fixed point', text: '0,0,-1.25,0.5,0.75,100,80'},
+  {what: 'Mandelbrot, floating point', text: '0,1,-0.75,0.25,0.5,90,200,4,16,-1.3,0'},
+  {what: 'Julia, fixed point', text: '1,0,-1.5,1.5,3,110,60,4,16,-0.8,0.156'},
+  {what: 'Julia, floating point', text: '1,1,-1.2,1.2,2.4,120,120,8,12,0.285,0.01'},
+];
+
+async function links(a, browser, base) {
+  for (const c of LINKS) {
+    const page = await Page.open(browser, base, '#picture=' + encodeURIComponent(c.text));
+    const dir = native(a, '', ['--picture', c.text]);
+    await checkScreen(page, dir, `link: ${c.what} shows as the native --picture`);
+    await checkIter(page, dir, `link: ${c.what} counts as the native --picture`);
+    const held = await addressPicture(page);
+    check(held === printed(a, dir), `link: the address holds the ${c.what} picture`, held);
+    await page.close();
+  }
+
+  // The address follows what is calculated.
+  const page = await Page.open(browser, base);
+  let keys = '';
+  for (const [what, more] of [['a zoom', 'mz<right><down><ret>'],
+                              ['an alter-mode change', 'a<right><down><right><ret>']]) {
+    keys += more;
+    await page.type(more);
+    const held = await addressPicture(page);
+    const expected = printed(a, native(a, keys));
+    check(held === expected, `link: the address follows ${what}`, `${held}, natively ${expected}`);
+  }
+  await page.close();
+
+  const bad = await Page.open(browser, base, '#picture=' + encodeURIComponent('0,0,nan,2,4,120,150'));
+  const said = await bad.hook('consoleText');
+  check(said.startsWith('Not a picture: ULCX \'nan\'') && said.split('\n').length === 2,
+        'link: a bad picture text is one line on the page', JSON.stringify(said));
+  await checkScreen(bad, native(a, ''), 'link: a bad picture text starts with the default picture');
+  await bad.close();
+
+  // Dropped files: a half-finished image file resumes as `orvane FILE`, an Orvane PNG shows its
+  // picture.
+  const saved = native(a, '<after 700>msmpart.orv<ret><sp>', ['--picture', LINKS[2].text]);
+  const orv = fs.readFileSync(path.join(saved, 'part.orv'));
+  const dropped = await Page.open(browser, base);
+  await dropFile(dropped, 'PART.ORV', orv);
+  await checkScreen(dropped, native(a, '', [path.join(saved, 'part.orv')]),
+                    'drop: an image file opens and resumes as orvane FILE');
+  await dropped.close();
+  const shot = native(a, '', ['--picture', LINKS[3].text]);
+  const png = await Page.open(browser, base);
+  await dropFile(png, 'shot.png', fs.readFileSync(path.join(shot, 'screen.png')));
+  await checkScreen(png, shot, 'drop: an Orvane PNG opens with its picture');
+  await png.close();
+}
+
+const GROUPS = {screens, counts, files, 'shell-quit': shellQuit, links};
 
 async function main() {
   const a = args();

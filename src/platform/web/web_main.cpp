@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/main_loop.h"
 #include "core/picture_text.h"
 #include "core/program.h"
+#include "files/image_open.h"
 #include "platform/web/web_platform.h"
 
 using namespace orvane;
@@ -47,6 +49,13 @@ EM_JS(int, PagePicture, (char* out, int size), {
     return 1;
 });
 
+// The image file the page was asked to open (a file dropped on it), a name in drive C.
+EM_JS(int, PageOpenFile, (char* out, int size), {
+    if (!Module.orvaneOpen) return 0;
+    stringToUTF8(Module.orvaneOpen, out, size);
+    return 1;
+});
+
 // clang-format on
 
 namespace {
@@ -64,6 +73,20 @@ void SetPagePicture(Program& program) {
     }
 }
 
+// The image file to open after the start-up, read and checked now; a file that is not one is
+// reported in one line and the program starts with the defaults.
+std::vector<std::uint8_t> ReadPageFile(Program& program) {
+    char name[256];
+    std::vector<std::uint8_t> bytes;
+    if (!PageOpenFile(name, sizeof name)) return bytes;
+    const std::string refusal = ReadImageToOpen(program.platform, name, bytes);
+    if (refusal.empty()) return bytes;
+    program.platform.ErrorWrite(
+        std::string("Not opened: ") + name + ": " +
+        (refusal == "cannot open" ? refusal : "not an Orvane image file: " + refusal) + "\n");
+    return {};
+}
+
 }  // namespace
 
 int main() {
@@ -72,6 +95,7 @@ int main() {
     // One thread: the calculation ahead makes no threads of its own then.
     program.calc_threads = 1;
     SetPagePicture(program);
+    const std::vector<std::uint8_t> image = ReadPageFile(program);
     ProgramStarted(&program);
-    return RunProgram(program);
+    return RunProgram(program, [&](Program& p) { OpenCheckedImage(p, image); });
 }

@@ -105,6 +105,10 @@ EM_JS(int, JsFixedClock, (char* out, int size), {
     return 1;
 });
 
+EM_JS(void, JsShowingPicture, (const char* text, int size), {
+    if (Module.orvaneShowingPicture) Module.orvaneShowingPicture(UTF8ToString(text, size));
+});
+
 // clang-format on
 
 }  // namespace
@@ -141,6 +145,9 @@ void PageEnded(int code) {
 }
 bool FixedClock(char* out, int size) {
     return JsFixedClock(out, size) != 0;
+}
+void ShowingPicture(std::string_view text) {
+    JsShowingPicture(text.data(), static_cast<int>(text.size()));
 }
 
 }  // namespace orvane::web

@@ -30,5 +30,7 @@ bool PersistDrives();
 void PageEnded(int code);
 // The fixed clock the page's test hook asked for, "YYYY-MM-DD HH:MM:SS" in `out`, or false.
 bool FixedClock(char* out, int size);
+// Tells the page the picture text of what the image area shows (its address holds it).
+void ShowingPicture(std::string_view text);
 
 }  // namespace orvane::web

@@ -184,6 +184,12 @@ LocalTime WebPlatform::Now() {
     return Platform::Now();
 }
 
+void WebPlatform::ShowingPicture(std::string_view text) {
+    if (text == picture_text()) return;  // the address changes only when the picture does
+    Platform::ShowingPicture(text);
+    web::ShowingPicture(text);
+}
+
 void WebPlatform::ExitProgram(int code) {
     Present(false);
     // The runtime ends here without unwinding, so the keys are let go of now: from here on

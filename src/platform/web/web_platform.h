@@ -30,6 +30,7 @@ class WebPlatform final : public Platform {
     void ConsoleWaitKey() override;
     int RunShell(std::string& error) override;
     LocalTime Now() override;
+    void ShowingPicture(std::string_view text) override;
     [[noreturn]] void ExitProgram(int code) override;
     bool Rename(const std::string& from, const std::string& to) override;
 

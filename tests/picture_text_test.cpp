@@ -1,0 +1,78 @@
+// The picture text's parser and writer in process: the real form found digit by digit (the
+// browser's) is std::to_chars's, for random float32 bit patterns from a fixed seed and the values
+// at the edges; and every text the writer makes reads back to the same picture.
+#include "core/picture_text.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <random>
+
+namespace orvane {
+namespace {
+
+std::string ToChars(float value) {
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, value);
+    return std::string(buf, res.ptr);
+}
+
+TEST(PictureTextReals, ByDigitsIsTheFormOfToChars) {
+    std::mt19937 rng(4242);
+    std::vector<float> values = {0.0f,
+                                 -0.0f,
+                                 1.0f,
+                                 100000.0f,
+                                 123456.0f,
+                                 1e-5f,
+                                 0.0001f,
+                                 1e7f,
+                                 -1.3f,
+                                 std::numeric_limits<float>::max(),
+                                 std::numeric_limits<float>::denorm_min(),
+                                 std::numeric_limits<float>::min()};
+    for (int i = 0; i < 200000; ++i) {
+        const float f = std::bit_cast<float>(static_cast<std::uint32_t>(rng()));
+        if (std::isfinite(f)) values.push_back(f);
+    }
+    int differ = 0;
+    for (float f : values) {
+        const std::string digits = RealTextByDigits(f);
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(std::strtof(digits.c_str(), nullptr)),
+                  std::bit_cast<std::uint32_t>(f))
+            << digits;
+        if (digits != ToChars(f) && ++differ < 5) ADD_FAILURE() << digits << " " << ToChars(f);
+    }
+    EXPECT_EQ(differ, 0);
+}
+
+TEST(PictureTextReals, EveryWrittenTextReadsBackToThePicture) {
+    std::mt19937 rng(77);
+    auto real = [&] {
+        for (;;) {
+            const float f = std::bit_cast<float>(static_cast<std::uint32_t>(rng()));
+            if (std::isfinite(f)) return f;
+        }
+    };
+    for (int i = 0; i < 20000; ++i) {
+        Picture p;
+        p.SET = static_cast<std::int16_t>(rng()), p.CALC = static_cast<std::int16_t>(rng());
+        p.ULCX = real(), p.ULCY = real(), p.SQSW = real(), p.CONX = real(), p.CONY = real();
+        p.PIXS = static_cast<std::int16_t>(20 + rng() % 631);
+        p.ITER = static_cast<std::uint8_t>(rng());
+        p.COMP = static_cast<std::int16_t>(rng());
+        p.CMOD = static_cast<std::int16_t>(1 + rng() % 32767);
+        std::string error;
+        const std::optional<Picture> back = ParsePicture(PictureText(p), error);
+        ASSERT_TRUE(back) << PictureText(p) << ": " << error;
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(back->ULCX), std::bit_cast<std::uint32_t>(p.ULCX));
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(back->CONY), std::bit_cast<std::uint32_t>(p.CONY));
+        EXPECT_EQ(PictureText(*back), PictureText(p));
+    }
+}
+
+}  // namespace
+}  // namespace orvane
