@@ -148,6 +148,17 @@ TEST(PictureText, ASavedFilesTextAndOpeningItGiveTheFinishedPicture) {
         a.erase("bells"), b.erase("bells");  // the menus' bells
         EXPECT_EQ(a, b) << engine;
         EXPECT_EQ(opened.state["calc_done"], 1);
+        // A render from the screenshot of the opened file is the render of the file.
+        const std::string shot = dir / "opened.png";
+        ASSERT_EQ(RunProcess(ORVANE_BINARY, {"--headless", dir / "pic.orv", "--screenshot", shot})
+                      .exit_code,
+                  0);
+        for (const std::string& from : {dir / "pic.orv", shot}) {
+            ProcessResult r = RunProcess(
+                ORVANE_BINARY, {"--render", from + ".render.png", "--size", "77", "--from", from});
+            ASSERT_EQ(r.exit_code, 0) << r.err;
+        }
+        EXPECT_EQ(ReadIndexedPng(dir / "pic.orv.render.png"), ReadIndexedPng(shot + ".render.png"));
     }
 }
 

@@ -101,6 +101,38 @@ TEST(UsageE2E, HelpManPageAndReadmeListTheSameOptions) {
     EXPECT_EQ(Difference(readme, help), "") << "in the README, not in --help";
 }
 
+// Values joined with =, the window's options, the range of --threads, and the messages of an
+// option that is unknown or of another form.
+TEST(UsageE2E, OptionsTakeJoinedValuesAndPointToTheHelp) {
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string says;
+    } cases[] = {
+        {{"--headless", "--threads=2", "--keys=<after 50><sp>"}, 0, ""},
+        {{"--headless", "--threads", "0"}, 2, "--threads: '0' (want 1 to 1024)"},
+        {{"--headless", "--threads=1025"}, 2, "'1025' (want 1 to 1024)"},
+        {{"--bogus"}, 2, "unknown option '--bogus' (see orvane --help)"},
+        {{"--headless", "--bogus=1"}, 2, "unknown option '--bogus' (see orvane --help)"},
+        {{"--threads", "2", "--state", "s.json"}, 2, "'--state' does not go with the window"},
+        {{"--headless", "--size", "20"}, 2, "'--size' does not go with --headless"},
+        {{"--headless=1"}, 2, "'--headless' takes no value"},
+        {{"--headless", "a.orv", "b.orv"}, 2, "one file at a time"},
+        {{"--print-picture", "a.orv", "--headless"}, 2, "'--headless' does not go with --help"},
+        {{"--version", "--help"}, 2, "go alone"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        ProcessResult r = RunProcess(ORVANE_BINARY, c.args, dir.path(), "",
+                                     {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
+        EXPECT_EQ(r.exit_code, c.status) << c.args[0] << " " << r.err;
+        if (c.status != 0) {
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+            EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        }
+    }
+}
+
 // Every option --help names is one the program takes (its value missing is another message).
 TEST(UsageE2E, EveryOptionOfTheHelpIsKnownToTheProgram) {
     // An option belongs to the headless form or to the render form (or to both).

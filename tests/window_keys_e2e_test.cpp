@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/screen_png.h"
 #include "support/run_orvane.h"
 #include "support/x_display.h"
 
@@ -224,6 +225,15 @@ TEST(WindowKeysE2E, ScreenshotKeysWriteTheScreenshotOfTheSameKeys) {
             for (const auto& entry : fs::directory_iterator(home / c.directory)) {
                 saved.push_back(entry.path().filename());
                 EXPECT_EQ(ReadIndexedPng(entry.path()), expected.screen) << entry.path();
+                // It names the picture it shows, as every PNG of the program does.
+                std::string error;
+                const std::optional<std::vector<PngText>> texts = ReadPngTexts(entry.path(), error);
+                ASSERT_TRUE(texts) << error;
+                ASSERT_EQ(texts->size(), 2u);
+                EXPECT_EQ((*texts)[0].keyword, "Orvane picture");
+                EXPECT_EQ((*texts)[0].text, "0,0,-2,2,4,120,150,4,16,-1.3,0");
+                EXPECT_EQ((*texts)[1].keyword, "Software");
+                EXPECT_EQ((*texts)[1].text, "orvane " ORVANE_VERSION);
             }
             std::sort(saved.begin(), saved.end(), [](const std::string& a, const std::string& b) {
                 return a.size() != b.size() ? a.size() < b.size() : a < b;
