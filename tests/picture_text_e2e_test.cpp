@@ -219,6 +219,22 @@ TEST(PictureText, FilesThatAreNoPictureEndWithOneAndSayWhy) {
         }
         WriteFileBytes(dir / "bare.png", kept);
     }
+    // An image file the loader takes whose ULCX is no number: no picture text holds it.
+    ASSERT_EQ(RunProcess(ORVANE_BINARY, {"--headless", "--keys", "<after 100>msmnan.orv<ret><sp>"},
+                         dir.path())
+                  .exit_code,
+              0);
+    {
+        std::vector<std::uint8_t> bytes = ReadFileBytes(dir / "nan.orv");
+        ASSERT_GT(bytes.size(), 29u);
+        const std::uint8_t nan[4] = {0x00, 0x00, 0xC0, 0x7F};  // ULCX at offset 25
+        std::copy(nan, nan + 4, bytes.begin() + 25);
+        WriteFileBytes(dir / "nan.orv", bytes);
+    }
+    ProcessResult nan = RunProcess(ORVANE_BINARY, {"--print-picture", dir / "nan.orv"});
+    EXPECT_EQ(nan.exit_code, 1);
+    EXPECT_NE(nan.err.find("its ULCX is nan, which no picture text holds"), std::string::npos)
+        << nan.err;
     const struct {
         std::string file, says;
     } cases[] = {

@@ -1,6 +1,7 @@
 // Entry point: the interactive program in a window by default (the window backend is a module
 // loaded only then), or a scripted headless run with --headless, which writes its dumps when it
 // ends.
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -59,6 +60,18 @@ static int PrintPicture(const std::string& path) {
             std::fprintf(stderr, "orvane: %s: not an Orvane image file or picture: %s\n",
                          path.c_str(), reason.c_str());
             return 1;
+    }
+    // A file may carry a real that is no number; no picture text holds it.
+    for (const auto& [name, value] : {std::pair{"ULCX", params.ULCX},
+                                      {"ULCY", params.ULCY},
+                                      {"SQSW", params.SQSW},
+                                      {"CONX", params.CONX},
+                                      {"CONY", params.CONY}}) {
+        if (!std::isfinite(value)) {
+            std::fprintf(stderr, "orvane: %s: its %s is %s, which no picture text holds\n",
+                         path.c_str(), name, RealText(value).c_str());
+            return 1;
+        }
     }
     const std::string text = PictureText(PictureOf(params)) + "\n";
     std::fwrite(text.data(), 1, text.size(), stdout);
