@@ -66,11 +66,23 @@
     if (bytes[0] === 0x89 && bytes[1] === 0x50) {
       return linkMessage('Not opened: "' + file.name + '" is a PNG without an Orvane picture.');
     }
-    // Kept under its own name where the program could type it, so that M L M finds it again.
-    const name = TYPABLE.test(file.name) && file.name !== '.' && file.name !== '..'
-                     ? file.name : 'DROPPED.ORV';
+    // Kept under its own name where the program could type it, so that M L M finds it again,
+    // and never over another file of drive C.
     const FS = Module.FS;
     FS.mkdirTree(DRIVE_C);
+    const free = name => {
+      try {
+        const held = FS.readFile(DRIVE_C + '/' + name);
+        return held.length === bytes.length && held.every((b, i) => b === bytes[i]);
+      } catch (e) {
+        return true;
+      }
+    };
+    const own = TYPABLE.test(file.name) && file.name !== '.' && file.name !== '..';
+    const names = (own ? [file.name] : []).concat(
+        Array.from({length: 99}, (_, i) => 'DROPPED' + (i + 1) + '.ORV'));
+    const name = names.find(free);
+    if (!name) return linkMessage('Not opened: drive C holds too many dropped files.');
     FS.writeFile(DRIVE_C + '/' + name, bytes);
     FS.syncfs(false, error => {
       if (error) return linkMessage('Not opened: the browser storage refused the file.');

@@ -1,10 +1,10 @@
 // Command-line parsing: one table of every option, with the forms that take it and what its
-// value does; the form is chosen first (--render, --print-picture or --thumbnail anywhere,
-// else --headless, else the window), then each argument is looked up in the table.
+// value does; the form is chosen first (--render anywhere, else --help, --version,
+// --print-picture or --thumbnail, else --headless, else the window), then each argument is
+// looked up in the table.
 #include "app/options.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>

@@ -574,6 +574,14 @@ async function links(a, browser, base) {
   await dropFile(dropped, 'PART.ORV', orv);
   await checkScreen(dropped, native(a, '', [path.join(saved, 'part.orv')]),
                     'drop: an image file opens and resumes as orvane FILE');
+  // Another file of the same name opens too, and the first stays as it was.
+  const other = native(a, '<after 900>msmpart.orv<ret><sp>', ['--picture', LINKS[0].text]);
+  await dropFile(dropped, 'PART.ORV', fs.readFileSync(path.join(other, 'part.orv')));
+  await checkScreen(dropped, native(a, '', [path.join(other, 'part.orv')]),
+                    'drop: a second file of that name opens');
+  const kept = await dropped.hook('readDriveFile', 'PART.ORV');
+  check(sameBytes(kept, orv) === '' && (await dropped.hook('driveFiles')).includes('DROPPED1.ORV'),
+        'drop: it is kept under another name, the first file is not replaced');
   await dropped.close();
   const shot = native(a, '', ['--picture', LINKS[3].text]);
   const png = await Page.open(browser, base);
