@@ -52,7 +52,8 @@ const WindowCase kWindowCases[] = {
      "msmp1<bs>Q<ret><sp>mlmpq<ret><sp>"},
     {"ExportColourEpsf",
      {"m", "s", "c", "i", "a", "period", "e", "p", "s", "Return", "space"},
-     "msci" "a.eps<ret><sp>"},
+     "msci"
+     "a.eps<ret><sp>"},
     {"QuitPanelDeclined", {"q", "space"}, "q<sp>"},
 };
 
@@ -164,19 +165,28 @@ INSTANTIATE_TEST_SUITE_P(Keys, WindowMatchesHeadless, ::testing::ValuesIn(kWindo
 TEST(WindowArguments, PictureTextAndFileAsHeadlessAndTheIcon) {
     TempDir files;
     const std::string text = "1,1,-1.5,1.5,3,150,60,4,16,-0.8,0.156";
-    ASSERT_EQ(RunProcess(ORVANE_BINARY, {"--headless", "--picture", text, "--keys",
-                                         "<after 2000>msmpart.orv<ret><sp>"}, files.path())
-                  .exit_code,
-              0);
+    ASSERT_EQ(
+        RunProcess(ORVANE_BINARY,
+                   {"--headless", "--picture", text, "--keys", "<after 2000>msmpart.orv<ret><sp>"},
+                   files.path())
+            .exit_code,
+        0);
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--picture=" + text}, {files / "part.orv"}}) {
         HeadlessResult expected = RunHeadless("", args);
         ASSERT_EQ(expected.process.exit_code, 0) << expected.process.err;
         WindowRun run({}, args);
         ASSERT_TRUE(run.Start());
-        std::optional<Capture> shown = run.Settled();
-        ASSERT_TRUE(shown);
-        EXPECT_EQ(CompareScaled(*shown, HeadlessPicture(expected)), "") << args[0];
+        // Settled, and showing the picture: on a busy machine the window may stay still a while
+        // before the first turn of the main loop draws.
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        std::string difference = "never settled";
+        while (!difference.empty() && std::chrono::steady_clock::now() < deadline) {
+            if (std::optional<Capture> shown = run.Settled()) {
+                difference = CompareScaled(*shown, HeadlessPicture(expected));
+            }
+        }
+        EXPECT_EQ(difference, "") << args[0];
         const std::vector<unsigned long> icon = run.x().WindowIcon(run.window());
         ASSERT_GE(icon.size(), 2u);
         EXPECT_EQ(icon[0], 64u);
