@@ -1,8 +1,8 @@
 // The installed program: `cmake --install` of this build into a scratch prefix puts every file
-// where the desktop looks for it (the image files' MIME type and thumbnailer too), the validators of Debian's desktop-file-utils, appstream and
-// man-db find nothing to say, and the installed `orvane` opens its window from there (under
-// Xvfb) with its module from lib/orvane/, also when started through a symbolic link and from a
-// directory that holds another module.
+// where the desktop looks for it (the image files' MIME type and thumbnailer too), the validators
+// of Debian's desktop-file-utils, appstream and man-db find nothing to say, and the installed
+// `orvane` opens its window from there (under Xvfb) with its module from lib/orvane/, also when
+// started through a symbolic link and from a directory that holds another module.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -130,11 +130,13 @@ TEST_F(Installed, ValidatorsReportNothing) {
 // any case; the desktop entry opens that type, and the thumbnailer its command names makes a
 // PNG of the file's picture at the size asked for.
 TEST_F(Installed, ImageFilesHaveTheirTypeEntryAndThumbnailer) {
-    ProcessResult update = RunProcess("/usr/bin/update-mime-database", {Path("share/mime")});
+    ProcessResult update = RunProcess("/usr/bin/update-mime-database", {Path("share/mime")}, ".",
+                                      "", {"XDG_DATA_DIRS=" + Path("share")});
     ASSERT_EQ(update.exit_code, 0) << update.err;
+    EXPECT_EQ(update.err, "");  // it warns of what it does not understand in the XML
     TempDir dir;
-    ASSERT_EQ(RunProcess(Path("bin/orvane"), {"--headless", "--keys", "<after 500>msmpic.orv<ret><sp>"},
-                         dir.path())
+    ASSERT_EQ(RunProcess(Path("bin/orvane"),
+                         {"--headless", "--keys", "<after 500>msmpic.orv<ret><sp>"}, dir.path())
                   .exit_code,
               0);
     fs::copy_file(dir / "pic.orv", dir / "no-name-hint");
@@ -155,13 +157,14 @@ TEST_F(Installed, ImageFilesHaveTheirTypeEntryAndThumbnailer) {
     const std::string exec_key = "\nExec=orvane ";
     const std::size_t exec = thumbnailer.find(exec_key);
     ASSERT_NE(exec, std::string::npos);
-    std::istringstream words(thumbnailer.substr(exec + exec_key.size(),
-                                                thumbnailer.find('\n', exec + 1) - exec -
-                                                    exec_key.size()));
+    std::istringstream words(thumbnailer.substr(
+        exec + exec_key.size(), thumbnailer.find('\n', exec + 1) - exec - exec_key.size()));
     std::vector<std::string> args;
     for (std::string word; words >> word;) {
-        args.push_back(word == "%i" ? dir / "pic.orv" : word == "%o" ? dir / "thumb.png"
-                                                    : word == "%s" ? "128" : word);
+        args.push_back(word == "%i"   ? dir / "pic.orv"
+                       : word == "%o" ? dir / "thumb.png"
+                       : word == "%s" ? "128"
+                                      : word);
     }
     ProcessResult made = RunProcess(Path("bin/orvane"), args, dir.path());
     EXPECT_EQ(made.exit_code, 0) << made.err;

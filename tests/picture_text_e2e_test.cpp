@@ -93,6 +93,11 @@ TEST(PictureText, ThroughPictureStateAndScreenshotItComesBackTheSame) {
         ProcessResult printed = RunProcess(ORVANE_BINARY, {"--print-picture", dir / "s.png"});
         EXPECT_EQ(printed.exit_code, 0) << printed.err;
         EXPECT_EQ(printed.out, text + "\n");
+        // And `orvane --headless PNG` starts with that picture.
+        ProcessResult opened = RunProcess(
+            ORVANE_BINARY, {"--headless", dir / "s.png", "--state", dir / "t.json"}, dir.path());
+        EXPECT_EQ(opened.exit_code, 0) << opened.err;
+        EXPECT_EQ(TextOfState(ReadFileText(dir / "t.json")), text);
     }
 }
 
