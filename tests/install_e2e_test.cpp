@@ -135,10 +135,11 @@ TEST_F(Installed, ImageFilesHaveTheirTypeEntryAndThumbnailer) {
     ASSERT_EQ(update.exit_code, 0) << update.err;
     EXPECT_EQ(update.err, "");  // it warns of what it does not understand in the XML
     TempDir dir;
-    ASSERT_EQ(RunProcess(Path("bin/orvane"),
-                         {"--headless", "--keys", "<after 500>msmpic.orv<ret><sp>"}, dir.path())
-                  .exit_code,
-              0);
+    ASSERT_EQ(
+        RunProcess(Path("bin/orvane"), {"--headless", "--keys", "<after 500>msmpic.orv<ret><sp>"},
+                   dir.path(), "", {"HOME=" + dir.path(), "XDG_DATA_HOME=" + dir / "data"})
+            .exit_code,
+        0);
     fs::copy_file(dir / "pic.orv", dir / "no-name-hint");
     WriteFileBytes(dir / "OTHER.ORV", {'x', '\n'});
     const std::vector<std::string> env = {"XDG_CURRENT_DESKTOP=GNOME",

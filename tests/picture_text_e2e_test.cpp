@@ -16,6 +16,11 @@
 namespace orvane::test {
 namespace {
 
+// A save's spill file and its lock are in drive C: each run keeps its drives in its directory.
+std::vector<std::string> OwnDrives(const TempDir& dir) {
+    return {"HOME=" + dir.path(), "XDG_DATA_HOME=" + dir / "data"};
+}
+
 // A value of --state as it is written, not as a double reads it.
 std::string RawField(const std::string& json, const std::string& name) {
     const std::string key = "\"" + name + "\":";
@@ -137,7 +142,7 @@ TEST(PictureText, ASavedFilesTextAndOpeningItGiveTheFinishedPicture) {
         ProcessResult saved = RunProcess(
             ORVANE_BINARY,
             {"--headless", "--picture", PictureText(p), "--keys", "<after 300>msmpic.orv<ret><sp>"},
-            dir.path());
+            dir.path(), "", OwnDrives(dir));
         ASSERT_EQ(saved.exit_code, 0) << saved.err;
         ASSERT_TRUE(FileExists(dir / "pic.orv"));
         ProcessResult printed = RunProcess(ORVANE_BINARY, {"--print-picture", dir / "pic.orv"});
@@ -226,7 +231,7 @@ TEST(PictureText, FilesThatAreNoPictureEndWithOneAndSayWhy) {
     }
     // An image file the loader takes whose ULCX is no number: no picture text holds it.
     ASSERT_EQ(RunProcess(ORVANE_BINARY, {"--headless", "--keys", "<after 100>msmnan.orv<ret><sp>"},
-                         dir.path())
+                         dir.path(), "", OwnDrives(dir))
                   .exit_code,
               0);
     {

@@ -168,7 +168,7 @@ TEST(WindowArguments, PictureTextAndFileAsHeadlessAndTheIcon) {
     ASSERT_EQ(
         RunProcess(ORVANE_BINARY,
                    {"--headless", "--picture", text, "--keys", "<after 2000>msmpart.orv<ret><sp>"},
-                   files.path())
+                   files.path(), "", {"HOME=" + files.path(), "XDG_DATA_HOME=" + files / "data"})
             .exit_code,
         0);
     for (const std::vector<std::string>& args :
