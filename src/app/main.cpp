@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "app/dumps.h"
 #include "app/options.h"
 #include "app/usage.h"
 #include "app/window_module.h"
 #include "core/main_loop.h"
 #include "core/program.h"
-#include "platform/headless/dumps.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/screen_png.h"
 #include "render/render.h"

@@ -1,6 +1,6 @@
 // The headless dumps. The JSON prints every real as the shortest text that reads back to the
 // same float32.
-#include "platform/headless/dumps.h"
+#include "app/dumps.h"
 
 #include <charconv>
 #include <fstream>
