@@ -17,7 +17,7 @@ namespace orvane {
 
 // How a backend's 32-bit pixels hold a colour.
 enum class PixelLayout {
-    Argb,       // one value 0xAARRGGBB (SDL_PIXELFORMAT_ARGB8888)
+    Argb,       // one value 0xAARRGGBB (the window's ARGB8888 texture)
     RgbaBytes,  // the bytes R, G, B, A in memory (a canvas's ImageData on a little-endian machine)
 };
 
