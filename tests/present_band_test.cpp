@@ -37,8 +37,8 @@ TEST(PresentBand, UploadsTheRowsFromTheFirstToTheLastThatChanged) {
         {"one pixel", nothing, [](Screen& s) { Plot(s, 300, 100, 4); }, Band{100, 1}},
         {"the top and bottom rows", nothing,
          [](Screen& s) { Plot(s, 0, 0, 1), Plot(s, 639, 479, 2); }, Band{0, 480}},
-        {"two rows far apart", nothing,
-         [](Screen& s) { Plot(s, 5, 3, 9), Plot(s, 600, 400, 9); }, Band{3, 398}},
+        {"two rows far apart", nothing, [](Screen& s) { Plot(s, 5, 3, 9), Plot(s, 600, 400, 9); },
+         Band{3, 398}},
         {"a pixel drawn again in its own colour", [](Screen& s) { Plot(s, 10, 10, 7); },
          [](Screen& s) { Plot(s, 10, 10, 7); }, Band{}},
         // The cursor's underline is the two lowest pixel rows of its cell.
@@ -131,8 +131,9 @@ TEST(PresentBand, ConvertsTheBandRowsAtThePitchAndNothingElse) {
     Plot(screen, 3, 202, 12);
     PresentBand band(PixelLayout::Argb);
     band.Update(screen);
-    const Band changed = band.Update(screen), all{199, 4};
-    ASSERT_EQ(changed, Band{});
+    // Any band of what is shown converts, whether or not it changed in the last Update.
+    ASSERT_EQ(band.Update(screen), Band{});
+    const Band all{199, 4};
     // A texture's rows may lie further apart than a row's pixels: the gap stays untouched.
     constexpr int kPitchPixels = Screen::kWidth + 10;
     constexpr std::uint32_t kUntouched = 0x12345678u;

@@ -16,9 +16,9 @@ std::array<std::uint32_t, 16> PalettePixels(PixelLayout layout) {
     std::array<std::uint32_t, 16> pixels{};
     for (std::size_t i = 0; i < pixels.size(); ++i) {
         const std::uint32_t rgb = kVgaPalette[i];
-        pixels[i] = layout == PixelLayout::Argb ? 0xFF000000u | rgb
-                                                : 0xFF000000u | (rgb & 0xFF) << 16 |
-                                                      (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
+        pixels[i] = layout == PixelLayout::Argb
+                        ? 0xFF000000u | rgb
+                        : 0xFF000000u | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
     }
     return pixels;
 }
@@ -52,7 +52,8 @@ Band PresentBand::Update(const Screen& screen) {
 
 void PresentBand::Convert(Band band, void* out, std::ptrdiff_t pitch) const {
     for (int r = 0; r < band.rows; ++r) {
-        auto* pixels = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(out) + r * pitch);
+        auto* pixels =
+            reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(out) + r * pitch);
         const std::uint8_t* in = shown_.data() + (band.first + r) * Screen::kWidth;
         for (int x = 0; x < Screen::kWidth; ++x) pixels[x] = palette_[in[x] & 15];
     }

@@ -32,7 +32,7 @@ struct Band {
 };
 
 class PresentBand {
-public:
+  public:
     explicit PresentBand(PixelLayout layout);
 
     // Forgets what was shown: the next Update counts every row as changed.
@@ -47,7 +47,7 @@ public:
     // The colour indices shown, row by row, Screen::kWidth to a row.
     const std::uint8_t* shown() const { return shown_.data(); }
 
-private:
+  private:
     std::array<std::uint32_t, 16> palette_;
     std::vector<std::uint8_t> shown_;
     bool filled_ = false;
