@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "app/dumps.h"
 #include "app/options.h"
 #include "app/usage.h"
 #include "app/window_module.h"
 #include "core/main_loop.h"
 #include "core/program.h"
-#include "platform/headless/dumps.h"
 #include "platform/headless/headless_platform.h"
+#include "platform/screen_png.h"
 #include "render/render.h"
 
 using namespace orvane;
@@ -33,7 +34,7 @@ static bool WriteDumps(const Options& o, const Program& program) {
             ok = false;
         }
     };
-    if (!o.screenshot.empty()) check(WriteScreenshotPng(program.platform.screen(), o.screenshot, error));
+    if (!o.screenshot.empty()) check(WriteScreenPng(o.screenshot, program.platform.screen(), error));
     if (!o.text.empty()) check(WriteTextDump(program.platform.screen(), o.text, error));
     if (!o.text_colours.empty()) check(WriteTextColoursDump(program.platform.screen(), o.text_colours, error));
     if (!o.state.empty()) check(WriteStateJson(program, o.state, error));

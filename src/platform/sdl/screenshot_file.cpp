@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/headless/dumps.h"
+#include "platform/screen_png.h"
 #include "platform/sdl/user_dirs.h"
 
 namespace orvane {
@@ -52,7 +52,7 @@ bool SaveScreenshot(const Screen& screen, const std::string& directory, std::tim
     }
     ::fchmod(fd, 0644);  // a picture to show, not a secret; mkstemp gives 0600
     ::close(fd);
-    if (!WriteScreenshotPng(screen, temp, error)) {
+    if (!WriteScreenPng(temp, screen, error)) {
         ::unlink(temp.c_str());
         return false;
     }

@@ -5,15 +5,12 @@
 #include <emscripten/html5.h>
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <array>
 #include <cstdio>
-#include <cstring>
 #include <deque>
 #include <vector>
 
-#include "platform/palette.h"
 #include "platform/poll_pacing.h"
+#include "platform/present_band.h"
 #include "platform/web/web_keys.h"
 #include "platform/web/web_page.h"
 
@@ -25,7 +22,6 @@ namespace {
 constexpr double kClockCheckMs = 0.25;
 // A calculation gives the browser its turn (and shows its progress) about once per frame.
 constexpr double kFrameMs = 1000.0 / 60.0;
-constexpr int kCursorTopRow = Screen::kCellHeight - 2;  // the cursor's underline: two pixel rows
 }  // namespace
 
 struct WebPlatform::State {
@@ -35,12 +31,10 @@ struct WebPlatform::State {
     double next_yield = 0;
     std::uint64_t presented_generation = 0;
     bool presented = false;
-    std::array<std::uint32_t, 16> rgba{};  // the palette as the canvas's bytes R, G, B, A
+    // What the canvas shows, so that a present converts and draws only the band of rows that
+    // changed: during a calculation that is a few rows.
+    PresentBand band{PixelLayout::RgbaBytes};
     std::vector<std::uint32_t> frame = std::vector<std::uint32_t>(Screen::kWidth * Screen::kHeight);
-    // The colour indices the canvas shows (the screen with the cursor drawn in), so that a
-    // present converts and draws only the band of rows that changed: during a calculation
-    // that is a few rows.
-    std::vector<std::uint8_t> shown = std::vector<std::uint8_t>(Screen::kWidth * Screen::kHeight);
 };
 
 namespace {
@@ -64,10 +58,6 @@ WebPlatform::WebPlatform() : state_(std::make_unique<State>()) {
     // files the program creates no permissions at all, and the browser's file system enforces
     // them: a saved picture could not be read back. The usual mask of a user's session instead.
     ::umask(022);
-    for (std::size_t i = 0; i < state_->rgba.size(); ++i) {
-        const std::uint32_t rgb = kVgaPalette[i];
-        state_->rgba[i] = 0xFF000000u | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
-    }
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, state_.get(), EM_FALSE,
                                     OnKeyDown);
 }
@@ -87,27 +77,13 @@ void WebPlatform::Present(bool force) {
     State& s = *state_;
     const Screen& screen = this->screen();
     if (!force && s.presented && screen.generation() == s.presented_generation) return;
-    const bool cursor = screen.cursor_visible();
-    const int cursor_y0 = (screen.cursor_row() - 1) * Screen::kCellHeight + kCursorTopRow;
-    const int cursor_y1 = screen.cursor_row() * Screen::kCellHeight - 1;
-    const int cursor_x0 = (screen.cursor_col() - 1) * Screen::kCellWidth;
-    const auto cursor_colour = static_cast<std::uint8_t>(std::min(screen.text_color(), 15));
-    int first = Screen::kHeight, last = -1;
-    for (int y = 0; y < Screen::kHeight; ++y) {
-        std::uint8_t row[Screen::kWidth];
-        std::memcpy(row, screen.pixels() + y * Screen::kWidth, Screen::kWidth);
-        if (cursor && y >= cursor_y0 && y <= cursor_y1) {
-            std::fill_n(row + cursor_x0, Screen::kCellWidth, cursor_colour);
-        }
-        std::uint8_t* shown = s.shown.data() + y * Screen::kWidth;
-        if (s.presented && !force && std::memcmp(row, shown, Screen::kWidth) == 0) continue;
-        std::memcpy(shown, row, Screen::kWidth);
-        std::uint32_t* out = s.frame.data() + y * Screen::kWidth;
-        for (int x = 0; x < Screen::kWidth; ++x) out[x] = s.rgba[row[x] & 15];
-        first = std::min(first, y);
-        last = y;
+    if (force) s.band.Invalidate();
+    const Band band = s.band.Update(screen);
+    if (band.rows > 0) {
+        s.band.Convert(band, s.frame.data() + band.first * Screen::kWidth,
+                       Screen::kWidth * sizeof(std::uint32_t));
+        web::PutCanvas(s.frame.data(), band.first, band.rows);
     }
-    if (last >= first) web::PutCanvas(s.frame.data(), first, last - first + 1);
     s.presented_generation = screen.generation();
     s.presented = true;
 }

@@ -22,9 +22,6 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* orvane_iter_data(const Program* p) {
 EMSCRIPTEN_KEEPALIVE int orvane_iter_size(const Program* p) {
     return p->IterBuffer ? static_cast<int>(p->IterBuffer->size()) : -1;
 }
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* orvane_screen_pixels(Program* p) {
-    return p->screen().pixels();
-}
 EMSCRIPTEN_KEEPALIVE int orvane_bells(const Program* p) {
     return static_cast<int>(p->platform.bells());
 }
