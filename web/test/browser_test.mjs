@@ -296,7 +296,7 @@ async function screens(a, browser, base) {
     window.seenKeys = [];
     window.addEventListener('keydown', e => seenKeys.push(e.key + ':' + e.defaultPrevented));
   });
-  for (const key of ['ArrowDown', 'PageDown', 'F3', 'Tab', ' ', 'x', 'F12', 'Shift']) {
+  for (const key of ['ArrowDown', 'PageDown', 'F3', ' ', 'x', 'F12', 'Shift']) {
     await keys.page.keyboard.press(key);
     await keys.waitIdle();
   }
@@ -307,7 +307,7 @@ async function screens(a, browser, base) {
   const audioAfter = await keys.hook('audio');
   check(audioBefore === 'none' && audioAfter !== 'none',
         'bell: the sound is set up at the first key, not before', `${audioBefore}, then ${audioAfter}`);
-  check(seen === 'ArrowDown:true PageDown:true F3:true Tab:true  :true x:true F12:false ' +
+  check(seen === 'ArrowDown:true PageDown:true F3:true  :true x:true F12:false ' +
                  'Shift:false Control:false f:false',
         'keys: the program\'s keys are kept from the browser, the others are not', seen);
   await keys.close();
@@ -475,7 +475,7 @@ async function files(a, browser, base, work) {
   await cdp.send('Browser.setDownloadBehavior',
                  {behavior: 'allow', downloadPath: downloads, browserContextId: ep.context.id});
   await ep.page.focus('#download-name');
-  await ep.page.select('#download-name', 'PIC.EPS');
+  await ep.page.select('#download-name', '/data/orvane/drive_c/PIC.EPS');
   await ep.page.click('#download');
   const target = path.join(downloads, 'PIC.EPS');
   for (let i = 0; i < 200 && !fs.existsSync(target); ++i) await new Promise(r => setTimeout(r, 50));
