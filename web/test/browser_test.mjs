@@ -170,6 +170,13 @@ class Page {
 
   static async open(browser, base, query = '') {
     const context = await browser.createBrowserContext();
+    const p = await Page.openIn(context, base, query);
+    p.ownsContext = true;
+    return p;
+  }
+
+  // Another tab of the same profile (browser context): the tabs share the site's storage.
+  static async openIn(context, base, query = '') {
     const page = await context.newPage();
     const p = new Page(context, page, base + '/?test' + query);
     await p.load();
@@ -222,7 +229,8 @@ class Page {
   // Every page of the test ends without an error the page did not handle.
   async close() {
     if (this.errors.length) check(false, 'no errors in the page', this.errors.join('; '));
-    await this.context.close();
+    if (this.ownsContext) await this.context.close();
+    else await this.page.close();
   }
 }
 
