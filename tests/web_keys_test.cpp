@@ -70,7 +70,7 @@ TEST(WebKeys, CharactersAsTypedAndTheBrowsersKeysLeftAlone) {
         // Alt alone typing a character of the layout (Alt+7 is the backslash on some).
         {{"\\", false, false, true, false, false, "Digit7"}, {'\\'}},
         {{"|", false, false, true, false, true, "Digit7"}, {'|'}},
-        {{"F11"}, {}},                           // full screen
+        {{"F11"}, {}},  // full screen
         {{"F12"}, {}},
         // Keys the browser keeps: the focus key, its keys for the address bar, caret browsing
         // and the menu, and the named keys with a modifier (reload, tab switching, history).

@@ -79,13 +79,16 @@ window.OrvaneStorage = (function () {
         clearTimeout(timer);
         resolve(result);
       };
-      const timer = setTimeout(() => {
+      const late = {ok: false, error: 'the storage did not answer in time'};
+      let timer = setTimeout(() => {
         try {
           if (tx) tx.abort();
+          finish(late);
         } catch (e) {
-          // Already finished: its own event has answered, or will find the promise settled.
+          // Committing already: its outcome is near and is the answer; failure only if it does
+          // not come within another bound.
+          timer = setTimeout(() => finish(late), BOUND_MS);
         }
-        finish({ok: false, error: 'the storage did not answer in time'});
       }, BOUND_MS + bytes / BYTES_PER_MS);
       try {
         tx = db.transaction(STORE, mode);
@@ -99,9 +102,10 @@ window.OrvaneStorage = (function () {
         });
         if (mode === 'readwrite' && fault === 'abort') tx.abort();
         if (mode === 'readwrite' && fault === 'stall') {
-          // A transaction that never ends: nothing is listened to any more, so only the bound
-          // answers (and aborts it).
-          tx.oncomplete = tx.onerror = tx.onabort = null;
+          // A transaction that does not end by itself (a disk that hardly moves): it is kept
+          // busy until the bound aborts it.
+          const busy = () => { store.count().onsuccess = busy; };
+          busy();
         }
       } catch (e) {
         finish({ok: false, error: describe(e)});

@@ -19,16 +19,26 @@ struct KeyRow {
 // the event's location; with it on they type digits. Tab, F6, F7 and F10 are the browser's
 // (web_keys.h).
 constexpr KeyRow kKeyTable[] = {
-    {"Enter", PcKey::Return, false},   {"Backspace", PcKey::Backspace, false},
-    {"Escape", PcKey::Escape, false},  {"ArrowUp", PcKey::Up, false},
-    {"ArrowDown", PcKey::Down, false}, {"ArrowLeft", PcKey::Left, false},
-    {"ArrowRight", PcKey::Right, false}, {"Home", PcKey::Home, false},
-    {"End", PcKey::End, false},        {"PageUp", PcKey::PageUp, false},
-    {"PageDown", PcKey::PageDown, false}, {"Insert", PcKey::Insert, false},
-    {"Delete", PcKey::Delete, false},  {"F1", PcKey::F1, true},
-    {"F2", PcKey::F2, true},           {"F3", PcKey::F3, true},
-    {"F4", PcKey::F4, true},           {"F5", PcKey::F5, true},
-    {"F8", PcKey::F8, true},           {"F9", PcKey::F9, true},
+    {"Enter", PcKey::Return, false},
+    {"Backspace", PcKey::Backspace, false},
+    {"Escape", PcKey::Escape, false},
+    {"ArrowUp", PcKey::Up, false},
+    {"ArrowDown", PcKey::Down, false},
+    {"ArrowLeft", PcKey::Left, false},
+    {"ArrowRight", PcKey::Right, false},
+    {"Home", PcKey::Home, false},
+    {"End", PcKey::End, false},
+    {"PageUp", PcKey::PageUp, false},
+    {"PageDown", PcKey::PageDown, false},
+    {"Insert", PcKey::Insert, false},
+    {"Delete", PcKey::Delete, false},
+    {"F1", PcKey::F1, true},
+    {"F2", PcKey::F2, true},
+    {"F3", PcKey::F3, true},
+    {"F4", PcKey::F4, true},
+    {"F5", PcKey::F5, true},
+    {"F8", PcKey::F8, true},
+    {"F9", PcKey::F9, true},
 };
 
 // One character: its UTF-8 bytes are the whole name.
