@@ -54,6 +54,13 @@
   // The program's keys go to it while the canvas has the focus, which it has from the start and
   // from a click; Tab moves it to the controls below and back.
   canvas.addEventListener('mousedown', () => canvas.focus());
+  // A click on the page around the canvas (not on a control) gives the keys back to it too.
+  document.addEventListener('click', e => {
+    if (e.target === document.body || e.target === document.documentElement ||
+        e.target.tagName === 'MAIN' || e.target.id === 'screen-box') {
+      canvas.focus();
+    }
+  });
   canvas.focus();
 
   // --- Upload and download -------------------------------------------------------------------
