@@ -457,14 +457,16 @@ async function files(a, browser, base, work) {
   fs.mkdirSync(uploadDir, {recursive: true});
   fs.copyFileSync(path.join(driveC(written), 'julia.orv'), path.join(uploadDir, 'JULIA.ORV'));
   fs.copyFileSync(path.join(driveC(written), 'julia.orv'), path.join(uploadDir, 'my julia.orv'));
-  const input = await up.page.$('#upload');
-  await input.uploadFile(path.join(uploadDir, 'my julia.orv'));
-  await up.page.waitForFunction(() => document.getElementById('upload-message').textContent !== '');
-  const refused = await up.page.$eval('#upload-message', e => e.textContent);
+  fs.copyFileSync(path.join(driveC(written), 'julia.orv'), path.join(uploadDir, '.julia.orv'));
+  const hidden = await uploadAndWait(up, path.join(uploadDir, '.julia.orv'));
+  check(/starts with a dot/.test(hidden) && !(await up.hook('driveFiles')).includes('.julia.orv'),
+        'files: an upload under a name the download list cannot show is refused, saying why', hidden);
+  const refused = await uploadAndWait(up, path.join(uploadDir, 'my julia.orv'));
   check(/cannot be typed/.test(refused) && !(await up.hook('driveFiles')).includes('my julia.orv'),
         'files: an upload under a name the program cannot type is refused', refused);
-  await input.uploadFile(path.join(uploadDir, 'JULIA.ORV'));
-  await up.page.waitForFunction(() => /Stored/.test(document.getElementById('upload-message').textContent));
+  const storedAs = await uploadAndWait(up, path.join(uploadDir, 'JULIA.ORV'));
+  check(/Stored as C:\\JULIA\.ORV/.test(storedAs), 'files: an upload under a name the program can type is stored',
+        storedAs);
   await up.type('mlmc:\\julia.orv<ret><sp>');
   const loadedNative = native(a, 'mlmc:\\julia.orv<ret><sp>', [], dir => {
     fs.mkdirSync(driveC(dir), {recursive: true});
@@ -633,6 +635,22 @@ async function tabs(a, browser, base, work) {
   const replaced = await uploadAndWait(fresh, path.join(dir, 'up.orv'));
   check(/Stored as C:\\UP\.ORV/.test(replaced), 'tabs: Yes replaces it', replaced);
   await checkStored(fresh, 'UP.ORV', plain, 'tabs: the replaced file holds the upload');
+
+  // Any drive: an upload to D, loaded there, and a file saved in E offered for download.
+  await fresh.page.select('#upload-drive', 'd');
+  const toD = await uploadAndWait(fresh, path.join(dir, 'UP.ORV'));
+  check(/Stored as D:\\UP\.ORV/.test(toD), 'tabs: an upload goes to the drive chosen', toD);
+  await fresh.type('mlmd:\\up.orv<ret><sp>');
+  await checkIter(fresh, native(a, 'mlmd:\\up.orv<ret><sp>', [], d => {
+    fs.mkdirSync(path.join(d, 'orvane', 'drive_d'), {recursive: true});
+    fs.writeFileSync(path.join(d, 'orvane', 'drive_d', 'UP.ORV'), julia);
+  }), 'tabs: the upload to drive D loads from there');
+  await fresh.type('msme:\\e.orv<ret><sp>');
+  await one.page.waitForFunction(async () => (await orvaneTest.downloadList()).includes('E:\\e.orv'),
+                                 {timeout: 30000}).catch(() => {});
+  const everyDrive = await one.hook('downloadList');
+  check(everyDrive.includes('D:\\UP.ORV') && everyDrive.includes('E:\\e.orv'),
+        'tabs: the download list offers the files of every drive', JSON.stringify(everyDrive));
 
   // The snapshot is one tab's at a time: while one waits after its escape, another's is refused
   // with the native text, and goes once the first is back.
