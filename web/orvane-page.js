@@ -77,7 +77,7 @@
 
   let refreshing = Promise.resolve();
   function refreshDownloads() {
-    refreshing = refreshing.then(async () => {
+    refreshing = refreshing.catch(() => {}).then(async () => {
       const select = document.getElementById('download-name');
       const chosen = select.value;
       const files = await storedFiles();
@@ -169,7 +169,12 @@
   document.getElementById('upload').addEventListener('change', event => {
     const file = event.target.files[0];
     event.target.value = '';
-    if (file) uploads = uploads.then(() => upload(file, driveSelect.value));
+    if (file) {
+      const drive = driveSelect.value;
+      uploads = uploads.catch(() => {}).then(() => upload(file, drive)).catch(e => {
+        uploadMessage('Not stored: ' + e.message, false);
+      });
+    }
   });
   document.getElementById('download-name').addEventListener('focus', refreshDownloads);
   document.getElementById('download').addEventListener('click', download);

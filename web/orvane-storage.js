@@ -227,13 +227,18 @@ window.OrvaneStorage = (function () {
     },
 
     // Stores `contents` as the file `path`: {ok, timestamp}. Nothing changes when it fails.
+    // Every write of a path gets a later timestamp than the one before, whichever tab wrote
+    // that, so that a tab tells a changed file by its timestamp alone.
     async write(path, contents, mode) {
-      const timestamp = new Date();
-      const result = await transact('readwrite', store => {
+      let timestamp = null;
+      const result = await transact('readwrite', async store => {
+        const before = await request(store.get(path));
+        const after = before && before.timestamp ? before.timestamp.getTime() + 1 : 0;
+        timestamp = new Date(Math.max(Date.now(), after));
         store.put({timestamp, mode, contents}, path);
       }, contents.length);
       if (result.ok) tell(path);
-      return {ok: result.ok, timestamp: timestamp.getTime(), error: result.error};
+      return {ok: result.ok, timestamp: result.ok ? timestamp.getTime() : 0, error: result.error};
     },
 
     // Removes the file `path` (none there is no failure): {ok}.
