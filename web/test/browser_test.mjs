@@ -33,7 +33,7 @@ async function requirements(a) {
   const missing = [];
   if (!fs.existsSync(CHROMIUM)) missing.push(`Chromium (${CHROMIUM}): run scripts/install-deps --web`);
   if (!a.native || !fs.existsSync(a.native)) missing.push(`the native program (${a.native}): make build`);
-  for (const f of ['index.html', 'orvane.js', 'orvane.wasm', 'orvane-page.js']) {
+  for (const f of ['index.html', 'orvane.js', 'orvane.wasm', 'orvane-page.js', 'orvane-storage.js']) {
     if (!a.page || !fs.existsSync(path.join(a.page, f))) missing.push(`${a.page}/${f}: make web`);
   }
   let puppeteer = null;
