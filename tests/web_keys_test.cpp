@@ -1,6 +1,7 @@
 // The browser edition's key table, which is plain C++ and is tested here, natively: every key
-// the window knows gives the same PC codes from the browser's key names, keypad and modifiers
-// included, and the keys the program has no use for are left to the browser.
+// the program takes gives the same PC codes from the browser's key names as in the window, the
+// keypad included, and the keys the program has no use for and the browser's shortcuts are left
+// to the browser.
 #include "platform/web/web_keys.h"
 
 #include <gtest/gtest.h>
