@@ -441,6 +441,35 @@ async function files(a, browser, base, work) {
         'files: the finished picture saved again is the native file');
   await page.close();
 
+  // The drives as the earlier page kept them (Emscripten's IDBFS: a record per folder and per
+  // file, keyed by path) are this page's drives too.
+  {
+    const context = await browser.createBrowserContext();
+    const earlier = await context.newPage();
+    await earlier.goto(base + '/orvane-page.css');
+    await earlier.evaluate(bytes => new Promise((resolve, reject) => {
+      const r = indexedDB.open('/data/orvane', 21);
+      r.onupgradeneeded = () => r.result.createObjectStore('FILE_DATA').createIndex('timestamp', 'timestamp');
+      r.onsuccess = () => {
+        const tx = r.result.transaction('FILE_DATA', 'readwrite');
+        const store = tx.objectStore('FILE_DATA');
+        const now = new Date();
+        store.put({timestamp: now, mode: 0o40755}, '/data/orvane');
+        store.put({timestamp: now, mode: 0o40700}, '/data/orvane/drive_c');
+        store.put({timestamp: now, mode: 0o100644, contents: new Uint8Array(bytes)}, '/data/orvane/drive_c/OLD.ORV');
+        tx.oncomplete = () => { r.result.close(); resolve(); };
+        tx.onerror = () => reject(tx.error);
+      };
+    }), Array.from(fs.readFileSync(path.join(driveC(saved), 'pic.orv'))));
+    const later = await Page.openIn(context, base);
+    const offered = JSON.stringify(await later.hook('downloadList'));
+    check(offered === JSON.stringify(['C:\\OLD.ORV']), 'files: the drives an earlier page kept are offered', offered);
+    await later.type('mlmc:\\old.orv<ret><sp>');
+    await checkIter(later, loaded, 'files: a picture an earlier page kept loads');
+    await later.close();
+    await context.close();
+  }
+
   // Storage that refuses the file: the save reports the write error of a full disk.
   const refusing = await Page.open(browser, base);
   await refusing.hook('refuseStorage');
