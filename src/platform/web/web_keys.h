@@ -18,13 +18,13 @@ struct BrowserKey {
 
 // The codes of a key press; empty when the key is not the program's.
 //
-// The program's keys are the characters, Return, Backspace, Escape, the cursor block (arrows,
-// Home, End, Page Up and Down, Insert, Delete) and F1 to F5, F8 and F9, without Ctrl, Alt or
-// the system key (Shift only with the cursor block). Left to the browser: Tab (it moves the focus
-// between the canvas and the page's controls; to the program code 9 is only "a key", as Space
-// is), F6, F7, F10 (address bar, caret browsing, menu: "a key" to the program too) and every
-// named key with Ctrl, Alt or the system key (reload, tab switching, history, ...), and F1 to F9
-// with Shift.
+// The program's keys are the characters, and Return, Backspace, Escape, the cursor block
+// (arrows, Home, End, Page Up and Down, Insert, Delete), also with Shift, and F1 to F5, F8 and
+// F9 alone, none of them with Ctrl, Alt or the system key. Left to the browser: Tab (it moves the
+// focus between the canvas and the page's controls; to the program code 9 is only "a key", as
+// Space is), F6, F7, F10 (address bar, caret browsing, menu: "a key" to the program too), every
+// named key with Ctrl, Alt or the system key (reload, tab switching, history, ...), and the
+// function keys with Shift.
 std::vector<int> TranslateBrowserKey(const BrowserKey& event);
 
 }  // namespace orvane
