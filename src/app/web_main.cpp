@@ -1,6 +1,7 @@
 // Entry point of the browser edition: the interactive program on the web backend, on one
-// thread. The page (web/orvane-page.js) has mounted the browser's storage at the drives, loaded
-// what an earlier visit kept and made drive C the current directory before this runs.
+// thread. The page (web/orvane-page.js) has opened the browser's storage of the drives and made
+// drive C the current directory before this runs; the drives' files come from the storage as the
+// program looks at them (platform/web/web_storage.h).
 #include <emscripten.h>
 
 #include <cstdint>

@@ -164,7 +164,9 @@ public:
     std::optional<Block> Allocate(std::size_t n);
 
     // Files. Paths are host paths (the DOS mapping lives in files/dos_path).
-    bool Exists(const std::string& path);
+    // The browser's backend overrides the operations that look at or remove a file, so that
+    // they see the storage the tabs share.
+    virtual bool Exists(const std::string& path);
     // Creates a new file that must not exist yet, mode 0600, never following a symbolic link at
     // the name; open for writing and, after Rewind, for reading back. Counts as one open.
     std::unique_ptr<File> CreateExclusive(const std::string& path);
@@ -183,8 +185,8 @@ public:
                                           std::string& replaced);
     // Opens a regular file for reading, never waiting (a FIFO or a device is refused); nothing
     // when it cannot. Counts as one open.
-    std::unique_ptr<File> OpenRead(const std::string& path);
-    bool Delete(const std::string& path);
+    virtual std::unique_ptr<File> OpenRead(const std::string& path);
+    virtual bool Delete(const std::string& path);
     // Replaces `to` by `from` in one step (both in the same directory). A backend whose files
     // live in memory before they reach lasting storage (the browser's) also makes them last here,
     // and answers false when they could not.
@@ -195,14 +197,14 @@ public:
     // when missing, and never deleted), without waiting. No lock when another process holds it
     // (`busy`) or the lock file cannot be had (`error`). The lock is not inherited by the shell.
     // Not counted as an open.
-    LockAttempt TryLock(const std::string& lock_path);
+    virtual LockAttempt TryLock(const std::string& lock_path);
     // The pause point `name` of a test run (PausePlan); nothing in any other run.
     void PausePoint(std::string_view name);
     void SetPausePlan(PausePlan plan) { pause_ = std::move(plan); }
     // Creates a directory and its parents (mode 0700 for the ones created); true if it exists.
     bool MakeDirectories(const std::string& path);
     // The names in a directory (no "." and ".."); empty when it cannot be read.
-    std::vector<std::string> ListDirectory(const std::string& path);
+    virtual std::vector<std::string> ListDirectory(const std::string& path);
 
     // Counters the harness reports.
     long bells() const { return bells_; }

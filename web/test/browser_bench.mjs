@@ -63,7 +63,7 @@ server.close();
 
 console.log('What a visitor downloads:');
 let raw = 0, gz = 0, br = 0;
-for (const f of ['index.html', 'orvane-page.css', 'orvane-page.js', 'orvane.js', 'orvane.wasm']) {
+for (const f of ['index.html', 'orvane-page.css', 'orvane-page.js', 'orvane-storage.js', 'orvane.js', 'orvane.wasm']) {
   const data = fs.readFileSync(path.join(root, f));
   const g = zlib.gzipSync(data, {level: 9}).length;
   const b = zlib.brotliCompressSync(data).length;

@@ -82,16 +82,8 @@ EM_JS(void, JsAppendConsole, (const char* text, int size), {
     if (Module.orvaneConsole) Module.orvaneConsole(s);
 });
 
-EM_ASYNC_JS(int, JsPersistDrives, (), {
-    return await new Promise(resolve => {
-        // The tests' stand-in for a browser that refuses to store (quota, private mode).
-        if (Module.orvaneStorageRefuses) return resolve(0);
-        FS.syncfs(false, error => {
-            if (error) console.error('Orvane: the browser storage refused the files:', error);
-            if (Module.orvanePersisted) Module.orvanePersisted();
-            resolve(error ? 0 : 1);
-        });
-    });
+EM_JS(void, JsClearConsole, (), {
+    if (Module.orvaneConsoleClear) Module.orvaneConsoleClear();
 });
 
 EM_JS(void, JsPageEnded, (int code), {
@@ -133,8 +125,8 @@ void Beep() {
 void AppendConsole(std::string_view text) {
     JsAppendConsole(text.data(), static_cast<int>(text.size()));
 }
-bool PersistDrives() {
-    return JsPersistDrives() != 0;
+void ClearConsole() {
+    JsClearConsole();
 }
 void PageEnded(int code) {
     JsPageEnded(code);

@@ -1,7 +1,7 @@
 // The page around the program, as the web backend reaches it: small JavaScript functions
-// (EM_JS) for the canvas, the sound, the console lines beside the canvas, the browser's storage
-// and the page's hooks. Each is one short step; the page's own script (web/orvane-page.js) holds
-// everything that does not need the program.
+// (EM_JS) for the canvas, the sound, the console lines over the canvas and the page's hooks (the
+// storage's steps are in web_storage.h). Each is one short step; the page's own script
+// (web/orvane-page.js) holds everything that does not need the program.
 #pragma once
 
 #include <cstdint>
@@ -22,10 +22,10 @@ double NowMs();
 void UnlockAudio();
 // A short beep, when sound is possible.
 void Beep();
-// Appends text to the console beside the canvas (and the browser's console).
+// Appends text to the console shown over the canvas (and to the browser's console).
 void AppendConsole(std::string_view text);
-// Makes what was written to the drives last in the browser's storage: true when it did.
-bool PersistDrives();
+// Takes the console's text away from over the canvas.
+void ClearConsole();
 // Tells the page that the program ended with `code`.
 void PageEnded(int code);
 // The fixed clock the page's test hook asked for, "YYYY-MM-DD HH:MM:SS" in `out`, or false.

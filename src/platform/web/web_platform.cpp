@@ -13,6 +13,7 @@
 #include "platform/present_band.h"
 #include "platform/web/web_keys.h"
 #include "platform/web/web_page.h"
+#include "platform/web/web_storage.h"
 
 namespace orvane {
 
@@ -42,14 +43,19 @@ namespace {
 EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* event, void* user_data) {
     auto& s = *static_cast<WebPlatform::State*>(user_data);
     web::UnlockAudio();  // a key is the first moment the browser allows sound
-    const BrowserKey key{event->key, event->location == DOM_KEY_LOCATION_NUMPAD,
-                         event->ctrlKey != 0, event->altKey != 0, event->metaKey != 0};
+    const BrowserKey key{event->key,          event->location == DOM_KEY_LOCATION_NUMPAD,
+                         event->ctrlKey != 0, event->altKey != 0,
+                         event->metaKey != 0, event->shiftKey != 0,
+                         event->code};
     const std::vector<int> codes = TranslateBrowserKey(key);
     if (codes.empty()) return EM_FALSE;  // the browser's key: it does what it does with it
     s.keys.insert(s.keys.end(), codes.begin(), codes.end());
     web::WakeProgram();
-    return EM_TRUE;  // the program's key: no scrolling, no find, no focus change
+    return EM_TRUE;  // the program's key: no scrolling, no find
 }
+
+// Keys reach the program while the canvas has the focus; the page's controls have theirs.
+constexpr const char* kKeyTarget = "#screen";
 
 }  // namespace
 
@@ -58,12 +64,11 @@ WebPlatform::WebPlatform() : state_(std::make_unique<State>()) {
     // files the program creates no permissions at all, and the browser's file system enforces
     // them: a saved picture could not be read back. The usual mask of a user's session instead.
     ::umask(022);
-    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, state_.get(), EM_FALSE,
-                                    OnKeyDown);
+    emscripten_set_keydown_callback(kKeyTarget, state_.get(), EM_FALSE, OnKeyDown);
 }
 
 WebPlatform::~WebPlatform() {
-    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
+    emscripten_set_keydown_callback(kKeyTarget, nullptr, EM_FALSE, nullptr);
 }
 
 bool WebPlatform::SetVideoMode(VideoMode mode) {
@@ -143,7 +148,8 @@ void WebPlatform::ConsoleWaitKey() {
         web::WaitForWake();
     }
     s.keys.clear();
-    web::AppendConsole("\n");
+    // The console's lines were there for this key: the program has the screen again.
+    web::ClearConsole();
 }
 
 int WebPlatform::RunShell(std::string& error) {
@@ -166,14 +172,59 @@ void WebPlatform::ExitProgram(int code) {
     Present(false);
     // The runtime ends here without unwinding, so the keys are let go of now: from here on
     // they are the page's (its button to start again).
-    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
+    emscripten_set_keydown_callback(kKeyTarget, nullptr, EM_FALSE, nullptr);
     web::PageEnded(code);
     emscripten_force_exit(code);
     __builtin_unreachable();
 }
 
 bool WebPlatform::Rename(const std::string& from, const std::string& to) {
-    return Platform::Rename(from, to) && web::PersistDrives();
+    // Stored first: a file the storage refused never takes the name, in the tab or in the
+    // storage, and an older file of that name stays as it was.
+    return web::StoreRenamed(from, to) && Platform::Rename(from, to);
+}
+
+bool WebPlatform::Exists(const std::string& path) {
+    web::PullFolder(path, true);
+    return Platform::Exists(path);
+}
+
+std::unique_ptr<File> WebPlatform::OpenRead(const std::string& path) {
+    web::PullFolder(path, true);
+    return Platform::OpenRead(path);
+}
+
+bool WebPlatform::Delete(const std::string& path) {
+    const bool stored_gone = web::RemoveStored(path);
+    return Platform::Delete(path) && stored_gone;
+}
+
+std::vector<std::string> WebPlatform::ListDirectory(const std::string& path) {
+    web::PullFolder(path, false);
+    return Platform::ListDirectory(path);
+}
+
+namespace {
+// A Web Lock of the tabs, held until the program lets go of it.
+class TabLock final : public FileLock {
+  public:
+    explicit TabLock(int id) : id_(id) {}
+    ~TabLock() override { web::ReleaseTabLock(id_); }
+
+  private:
+    int id_;
+};
+}  // namespace
+
+LockAttempt WebPlatform::TryLock(const std::string& lock_path) {
+    // Each lock file's name is one lock for all tabs of the site, as the file is for all copies
+    // of the native program; another tab's lock is `busy` as another copy's flock is.
+    LockAttempt attempt;
+    const int id = web::TryTabLock(lock_path, attempt.error);
+    if (id > 0) attempt.lock = std::make_unique<TabLock>(id);
+    attempt.busy = id == 0;
+    if (attempt.busy) attempt.error = "Resource temporarily unavailable";
+    return attempt;
 }
 
 }  // namespace orvane

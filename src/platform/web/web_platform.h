@@ -1,8 +1,10 @@
 // The browser backend: the program in a web page. The screen is shown in a 640 x 480 canvas,
 // keys come from the page's keyboard events, the console is a few lines beside the canvas, the
-// bell a short Web Audio beep, and the drives live in the browser's storage (IDBFS): a file
-// renamed into place, which is how the program finishes every file it writes, is made lasting
-// before the program hears that it was written. There is no command shell.
+// bell a short Web Audio beep, and the drives live in the browser's storage, shared by the tabs
+// of the site one file at a time (web_storage.h): a file renamed into place, which is how the
+// program finishes every file it writes, is stored before it takes the name, and a look at a
+// drive folder sees what every tab stored. The fixed files' locks are the tabs' Web Locks. There
+// is no command shell.
 //
 // The program runs on the browser's main thread and gives it back while it waits: ReadKey sleeps
 // until a key event wakes it, and KeyPending, called after every sample of a calculation, looks
@@ -32,6 +34,11 @@ class WebPlatform final : public Platform {
     LocalTime Now() override;
     [[noreturn]] void ExitProgram(int code) override;
     bool Rename(const std::string& from, const std::string& to) override;
+    bool Exists(const std::string& path) override;
+    std::unique_ptr<File> OpenRead(const std::string& path) override;
+    bool Delete(const std::string& path) override;
+    LockAttempt TryLock(const std::string& lock_path) override;
+    std::vector<std::string> ListDirectory(const std::string& path) override;
 
     struct State;  // everything the backend holds; defined with the code
 
