@@ -160,7 +160,8 @@ TEST(ImageHeaderRefusal, KeepsEveryNumberInsideTheBuffers) {
         {"ITER 0", [](Header& h) { h.a.ITER = 0; }, true},
         {"ITER 255", [](Header& h) { h.a.ITER = 255; }, true},
         {"COMP negative", [](Header& h) { h.a.COMP = -4; }, true},
-        {"window NaN", [](Header& h) { h.a.ULCX = std::numeric_limits<float>::quiet_NaN(); }, false},
+        {"window NaN", [](Header& h) { h.a.ULCX = std::numeric_limits<float>::quiet_NaN(); },
+         false},
         {"row negative", [](Header& h) { h.c.row = -1; }, false},
         {"row PIXS + 1", [](Header& h) { h.c.row = 121, h.length = 1 << 30; }, false},
         {"resume_row 0", [](Header& h) { h.c.resume_row = 0; }, false},
@@ -296,17 +297,16 @@ TEST(ImageHeaderRefusal, TakesTheStatesTheEnginesLeaveAndNothingElse) {
              h.a.INFX = 0;
          },
          ""},
-        {"alter mode's other limits",
-         [](Header& h) { h.a.ITER = 30, h.a.COMP = 4, h.a.CMOD = 2; }, ""},
+        {"alter mode's other limits", [](Header& h) { h.a.ITER = 30, h.a.COMP = 4, h.a.CMOD = 2; },
+         ""},
         {"calc_done 2", [](Header& h) { h.c.calc_done = 2; }, "bad calc_done"},
         {"calc_done -1", [](Header& h) { h.c.calc_done = -1; }, "bad calc_done"},
         {"partial marked complete", [](Header& h) { h.c.calc_done = 1; },
          "unfinished picture marked complete"},
-        {"complete but a sample short",
-         [](Header& h) { Complete(h), h.c.pixel_count = 14399; },
+        {"complete but a sample short", [](Header& h) { Complete(h), h.c.pixel_count = 14399; },
          "unfinished picture marked complete"},
-        {"complete with its stop's column",
-         [](Header& h) { Complete(h), h.c.resume_col = 51; }, "resume position out of range"},
+        {"complete with its stop's column", [](Header& h) { Complete(h), h.c.resume_col = 51; },
+         "resume position out of range"},
         {"complete with col PIXS", [](Header& h) { Complete(h), h.c.col = 120; },
          "resume position out of range"},
         {"complete with a stop before its row's first sample",
@@ -318,7 +318,9 @@ TEST(ImageHeaderRefusal, TakesTheStatesTheEnginesLeaveAndNothingElse) {
         {"complete with resume_row PIXS + 1", [](Header& h) { Complete(h, 121, 0); },
          "resume position out of range"},
         {"stopped with resume_col 1",
-         [](Header& h) { h.c.resume_col = 1, h.c.col = 0, h.c.resume_index = h.c.pixel_count = 36 * 120; },
+         [](Header& h) {
+             h.c.resume_col = 1, h.c.col = 0, h.c.resume_index = h.c.pixel_count = 36 * 120;
+         },
          "resume position out of range"},
         {"stopped, row not resume_row", [](Header& h) { h.c.resume_row = 36; },
          "resume position out of range"},
@@ -336,7 +338,8 @@ TEST(ImageHeaderRefusal, TakesTheStatesTheEnginesLeaveAndNothingElse) {
         {"a row more", [](Header& h) { h.length += 120; }, "file longer than its rows"},
         {"a row byte less", [](Header& h) { h.length -= 1; }, "file too short"},
         {"coordinates at the bound",
-         [](Header& h) { h.a.ULCX = -1e6f, h.a.CONY = 1e6f, h.c.zr2 = 3e38f, h.a.MAGN = 1e30f; }, ""},
+         [](Header& h) { h.a.ULCX = -1e6f, h.a.CONY = 1e6f, h.c.zr2 = 3e38f, h.a.MAGN = 1e30f; },
+         ""},
         {"ULCX beyond the bound", [](Header& h) { h.a.ULCX = -1.1e6f; }, "ULCX out of range"},
         {"CONX beyond the bound", [](Header& h) { h.a.CONX = 1e30f; }, "CONX out of range"},
         {"resume_x beyond the bound", [](Header& h) { h.c.resume_x = 3e38f; },
@@ -348,24 +351,33 @@ TEST(ImageHeaderRefusal, TakesTheStatesTheEnginesLeaveAndNothingElse) {
         float Params::*param;
         float CalcState::*calc;
     } floats[] = {
-        {"ULCX", &Params::ULCX, nullptr},       {"LRCX", &Params::LRCX, nullptr},
-        {"ULCY", &Params::ULCY, nullptr},       {"LRCY", &Params::LRCY, nullptr},
-        {"SQSW", &Params::SQSW, nullptr},       {"CONX", &Params::CONX, nullptr},
-        {"CONY", &Params::CONY, nullptr},       {"INFL", &Params::INFL, nullptr},
-        {"MAGN", &Params::MAGN, nullptr},       {"cur_x", nullptr, &CalcState::cur_x},
-        {"row_y", nullptr, &CalcState::row_y},  {"zr", nullptr, &CalcState::zr},
-        {"zi", nullptr, &CalcState::zi},        {"zr2", nullptr, &CalcState::zr2},
-        {"zi2", nullptr, &CalcState::zi2},      {"resume_y", nullptr, &CalcState::resume_y},
+        {"ULCX", &Params::ULCX, nullptr},
+        {"LRCX", &Params::LRCX, nullptr},
+        {"ULCY", &Params::ULCY, nullptr},
+        {"LRCY", &Params::LRCY, nullptr},
+        {"SQSW", &Params::SQSW, nullptr},
+        {"CONX", &Params::CONX, nullptr},
+        {"CONY", &Params::CONY, nullptr},
+        {"INFL", &Params::INFL, nullptr},
+        {"MAGN", &Params::MAGN, nullptr},
+        {"cur_x", nullptr, &CalcState::cur_x},
+        {"row_y", nullptr, &CalcState::row_y},
+        {"zr", nullptr, &CalcState::zr},
+        {"zi", nullptr, &CalcState::zi},
+        {"zr2", nullptr, &CalcState::zr2},
+        {"zi2", nullptr, &CalcState::zi2},
+        {"resume_y", nullptr, &CalcState::resume_y},
         {"resume_x", nullptr, &CalcState::resume_x},
     };
     std::vector<std::string> reasons;
     reasons.reserve(std::size(floats));  // the cases' reasons point into it
     for (const auto& f : floats) {
         reasons.push_back(std::string(f.name) + " not finite");
-        for (float bad : {std::numeric_limits<float>::quiet_NaN(),
-                          std::numeric_limits<float>::infinity(),
-                          -std::numeric_limits<float>::infinity()}) {
-            cases.push_back({f.name, [f, bad](Header& h) {
+        for (float bad :
+             {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+              -std::numeric_limits<float>::infinity()}) {
+            cases.push_back({f.name,
+                             [f, bad](Header& h) {
                                  if (f.param) h.a.*f.param = bad;
                                  if (f.calc) h.c.*f.calc = bad;
                              },
@@ -392,10 +404,9 @@ std::vector<std::uint8_t> WholeFile(const Header& h) {
     std::vector<std::uint8_t> file(static_cast<std::size_t>(h.length));
     for (std::size_t i = 191; i < file.size(); ++i) file[i] = static_cast<std::uint8_t>(i * 7);
     std::copy(header.begin(), header.end(), file.begin());
-    const std::uint8_t words[4] = {static_cast<std::uint8_t>(h.block.w),
-                                   static_cast<std::uint8_t>(h.block.w >> 8),
-                                   static_cast<std::uint8_t>(h.block.h),
-                                   static_cast<std::uint8_t>(h.block.h >> 8)};
+    const std::uint8_t words[4] = {
+        static_cast<std::uint8_t>(h.block.w), static_cast<std::uint8_t>(h.block.w >> 8),
+        static_cast<std::uint8_t>(h.block.h), static_cast<std::uint8_t>(h.block.h >> 8)};
     std::copy(std::begin(words), std::end(words), file.begin() + 187);
     return file;
 }
@@ -412,7 +423,8 @@ TEST(CheckImageFile, SaysWhyAFileHeldInMemoryIsRefused) {
         std::string_view reason;
     } cases[] = {
         {"as saved", [](auto&) {}, ""},
-        {"longer than needed", [](auto& f) { f.resize(f.size() + 10); }, "file longer than its rows"},
+        {"longer than needed", [](auto& f) { f.resize(f.size() + 10); },
+         "file longer than its rows"},
         {"calc_done 1 on a partial picture", [&](auto& f) { put16(f, 161, 1); },
          "unfinished picture marked complete"},
         {"ULCX NaN", [](auto& f) { f[25 + 2] = 0xC0, f[25 + 3] = 0x7F; }, "ULCX not finite"},

@@ -220,7 +220,8 @@ TEST_F(LoadTest, HostileFilesAreRefusedAndThePictureStays) {
         {"fix_bits 31", edit([](Bytes& b) { PutI16(b, 50, 31); })},
         {"fix_bits 40", edit([](Bytes& b) { PutI16(b, 50, 40); })},
         {"fix_bits -1", edit([](Bytes& b) { PutI16(b, 50, -1); })},
-        {"ULCX NaN", edit([](Bytes& b) { PutF32(b, 25, std::numeric_limits<float>::quiet_NaN()); })},
+        {"ULCX NaN",
+         edit([](Bytes& b) { PutF32(b, 25, std::numeric_limits<float>::quiet_NaN()); })},
         {"INFL infinite",
          edit([](Bytes& b) { PutF32(b, 88, std::numeric_limits<float>::infinity()); })},
         {"zr2 infinite",
@@ -253,14 +254,14 @@ TEST_F(LoadTest, HostileFilesAreRefusedAndThePictureStays) {
 TEST_F(LoadTest, OddButHarmlessValuesAreLoaded) {
     Save(kRow37);
     std::vector<std::uint8_t> file = Saved();
-    PutF32(file, 25, 999999.0f);                                // ULCX
-    PutF32(file, 88, 1e-30f);                                   // INFL
-    PutF32(file, 80, -1e6f);                                    // CONX
-    file[45] = 0;                                               // ITER
-    PutI16(file, 43, -32768);                                   // COMP
-    PutI16(file, 54, 7);                                        // SET
-    PutI16(file, 58, -1);                                       // text_colour
-    PutI32(file, 66, 0x7FFFFFFF);                               // box_background
+    PutF32(file, 25, 999999.0f);   // ULCX
+    PutF32(file, 88, 1e-30f);      // INFL
+    PutF32(file, 80, -1e6f);       // CONX
+    file[45] = 0;                  // ITER
+    PutI16(file, 43, -32768);      // COMP
+    PutI16(file, 54, 7);           // SET
+    PutI16(file, 58, -1);          // text_colour
+    PutI32(file, 66, 0x7FFFFFFF);  // box_background
     Write(file);
     PictureProgram t("c:\\x.orv<ret><sp>");
     ASSERT_TRUE(RunUntilKeysRunOut(t.p, LoadImageFile));
@@ -328,9 +329,7 @@ class ChangingFile final : public File {
     bool Flush() override { return true; }
     bool Close() override { return true; }
     // The length before the first read is that of the first bytes; afterwards the test's.
-    long Size() override {
-        return passes_ == 0 ? static_cast<long>(first_.size()) : size_after_;
-    }
+    long Size() override { return passes_ == 0 ? static_cast<long>(first_.size()) : size_after_; }
     bool Rewind() override {
         ++passes_, pos_ = 0;
         return true;
