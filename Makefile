@@ -97,7 +97,8 @@ bench: deps-test
 	node --no-experimental-fetch web/test/browser_bench.mjs --page $(WEB)
 
 # Fuzzes the image-file reader with FUZZ_RUNS inputs (or for FUZZ_TIME seconds, when not 0),
-# keeping what it finds in build/fuzz/corpus.
+# keeping what it finds in build/fuzz/corpus. -max_len is the longest file the program writes:
+# the header, the 114,004-byte image area and 650 x 650 rows.
 fuzz: deps-test
 	$(MAKE) build-fuzz
 	mkdir -p $(FUZZ)/corpus
