@@ -2,12 +2,12 @@
 // calculation state), the screen block (the planar GetImage copy of the image area, opened by its
 // width and height words) and the row block (IterBuffer rows 1 .. row, PIXS bytes each).
 //
-// One field table serves both directions, so the writer and the reader cannot drift apart. The
-// reader trusts a file only as far as the buffers allow: a load reads the whole file into memory
-// (ReadImageFile), checks it there (CheckImageFile: the header decoded into a scratch copy and
-// checked against the buffers, the screen and the file's length) and only then lets any of it
-// reach the live parameters, so a file that changes while it is read cannot cost the current
-// picture.
+// One field table serves both directions, so the writer and the reader cannot drift apart.
+// Every reader of an image file (the load, the shell escape's return, a render's --from, the fuzz
+// target) takes it through ReadCheckedImageFile: the whole file read into memory, checked there
+// (the header decoded into a scratch copy and checked against what the program itself writes,
+// the buffers, the screen and the file's length), and only then may any of it reach the live
+// parameters, so a file that changes while it is read cannot cost the current picture.
 #pragma once
 
 #include <array>
