@@ -174,8 +174,10 @@ std::string_view FloatFieldRefusal(const Params& a, const CalcState& c) {
 std::string_view CalculationStateRefusal(const Params& a, const CalcState& c) {
     // What the engines leave (calc/scan.h, calc/staged_scan.h), with P = PIXS:
     // - EnsureBuffers starts every new picture at resume_row 1, resume_col 1, resume_index 0,
-    //   pixel_count 0; a zoom, a reset, an alter-mode edit (CALC apart) and a failed
-    //   allocation all set setup_altered, under which nothing is saved, and lead there.
+    //   pixel_count 0. A zoom, a reset and an alter-mode edit (CALC apart) set setup_altered and
+    //   lead there; so do a load, a save or a shell escape that lost the buffers. Nothing is
+    //   saved while setup_altered is set or the buffers are missing (after a failed
+    //   allocation), and a picture started there computes a sample before any key is read.
     // - A key stops the scan after the sample (row, col) it was pending at, never before the
     //   first: resume_row = row, resume_col = col + 1 (up to P + 1 after a row's last sample),
     //   resume_index = pixel_count = (row - 1) x P + col. calc_done stays 0.

@@ -47,10 +47,10 @@ std::int64_t ScreenBlockBytes(std::int64_t w, std::int64_t h);
 
 // Why the calculation state of a header is one the program never writes; empty when it is one
 // it writes. Only two kinds of state reach a file (a save and the shell escape refuse while the
-// setup is altered, and a new picture always computes a sample before a key can stop it): a
-// calculation just stopped by a key, and a complete one. See the definition for how each field
-// follows from the engines. The reasons: "bad calc_done", "row out of range", "unfinished
-// picture marked complete", "resume position out of range".
+// setup is altered or the buffers are missing, and a new picture always computes a sample before
+// a key can stop it): a calculation just stopped by a key, and a complete one. See the definition
+// for how each field follows from the engines. The reasons: "bad calc_done", "row out of range",
+// "unfinished picture marked complete", "resume position out of range".
 std::string_view CalculationStateRefusal(const Params& params, const CalcState& calc);
 
 // Why a file with this header, screen block start and length cannot be loaded; empty when it
