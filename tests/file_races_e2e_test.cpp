@@ -241,8 +241,7 @@ TEST_F(FileRacesE2E, FileChangedDuringALoadIsRefusedAndNothingIsLost) {
         RunHeadless(std::string(kPartialSave) + "<sp>", {}, dir.path());
         const std::string file = DriveC(dir.path()) + "/pic.orv";
         const std::string pause = dir / "paused";
-        BackgroundRun loader("mlmc:\\pic.orv<ret>", PauseAt("load-header-read", pause),
-                             dir.path());
+        BackgroundRun loader("mlmc:\\pic.orv<ret>", PauseAt("load-header-read", pause), dir.path());
         ASSERT_TRUE(WaitForFile(pause));
         if (touched) {
             fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(5));
