@@ -35,9 +35,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::uint32_t kSeed = 20261225;
-constexpr int kShards = 4;
+constexpr int kShards = 8;
 // A few hundred cases in all; the sanitizer build runs far slower and takes fewer.
-constexpr int kCasesPerShard = ORVANE_RELEASE_BUILD ? 64 : 6;
+constexpr int kCasesPerShard = ORVANE_RELEASE_BUILD ? 32 : 3;
 
 // One headless run's end: its state and iteration buffer dumps and its panel text.
 struct End {
