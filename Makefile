@@ -102,7 +102,7 @@ bench: deps-test
 fuzz: deps-test
 	$(MAKE) build-fuzz
 	mkdir -p $(FUZZ)/corpus
-	./$(FUZZ)/image_file_seeds $(FUZZ)/corpus
+	./$(FUZZ)/image_file_seeds $(FUZZ)/corpus > /dev/null
 	./$(FUZZ)/image_file_fuzz -runs=$(FUZZ_RUNS) -max_total_time=$(FUZZ_TIME) -max_len=536691 \
 		-artifact_prefix=$(FUZZ)/ $(FUZZ)/corpus
 
@@ -110,7 +110,7 @@ fuzz: deps-test
 fuzz-smoke:
 	$(MAKE) build-fuzz
 	rm -rf $(FUZZ)/smoke && mkdir -p $(FUZZ)/smoke
-	./$(FUZZ)/image_file_seeds $(FUZZ)/smoke
+	./$(FUZZ)/image_file_seeds $(FUZZ)/smoke > /dev/null
 	./$(FUZZ)/image_file_fuzz -runs=200000 -max_total_time=45 -seed=1 -max_len=536691 \
 		-artifact_prefix=$(FUZZ)/ $(FUZZ)/smoke > $(FUZZ)/smoke.log 2>&1 || (tail -n 40 $(FUZZ)/smoke.log; exit 1)
 	@tail -n 1 $(FUZZ)/smoke.log

@@ -171,6 +171,9 @@ void LoadInto(Program& p, const std::uint8_t* data, std::size_t size, std::size_
         }
         Require(p.IterBuffer && p.IterBuffer->size() == static_cast<std::size_t>(a.PIXS) * a.PIXS);
         Require(p.RowBuffer && p.RowBuffer->size() == static_cast<std::size_t>(a.PIXS));
+        // The program holds what the file says, header field for header field.
+        Require(std::equal(read.bytes.begin(), read.bytes.begin() + kImageHeaderBytes,
+                           EncodeImageHeader(a, c).begin()));
         // From the resume position of an unfinished picture the engine writes one byte per
         // remaining sample; a complete one is not calculated again.
         const long cells = static_cast<long>(a.PIXS) * a.PIXS;

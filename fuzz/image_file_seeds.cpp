@@ -2,10 +2,10 @@
 // program's own files: the program runs on the headless platform with key scripts that save a
 // picture partial, finished, stopped and then finished, stopped at a row's end, and switched
 // between the arithmetics part-way, in both sets (XDG_DATA_HOME points at a scratch folder
-// meanwhile). Then small image files of the same states with a small screen block, which the
-// fuzzer mutates fast: complete and stopped pictures (one after the last sample of a row), another
-// layout, and a picture stopped in every row of 20, in each SET and CALC, so that every engine
-// resumes from a file.
+// meanwhile; the bells of those runs go to standard output). Then small image files of the same
+// states with a small screen block, which the fuzzer mutates fast: complete and stopped pictures
+// (one after the last sample of a row), another layout, and a picture stopped in every row of
+// 20, in each SET and CALC, so that every engine resumes from a file.
 #include <stdlib.h>
 
 #include <cstdio>
