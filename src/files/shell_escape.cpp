@@ -104,24 +104,18 @@ void ReadSnapshot(Program& p) {
                         {11, " TMP.ORV File."},
                         {12, " This Can Take"},
                         {13, " Some Time !!!!"}});
-    std::unique_ptr<File> file = p.platform.OpenRead(HostPath(p.platform, kSnapshotName));
-    if (!file) {
+    const ImageFileRead read = ReadCheckedImageFile(p, HostPath(p.platform, kSnapshotName));
+    if (read.outcome == ImageFileRead::Outcome::kCannotOpen) {
         ShowPanelMessage(p, {{14, "FileOpenError!"}, {15, "Press Space !!"}}, Bell::kYes);
         MarkForRecalculation(p);
         return;
     }
-    std::vector<std::uint8_t> bytes;
-    ImageFileContents contents{p.params, p.calc, {}, {}, {}};
-    std::string_view refused = ReadImageFile(p.platform, *file, p.screen_config, bytes);
-    if (refused.empty()) refused = CheckImageFile(bytes, p.screen_config, contents);
-    if (!refused.empty()) {
+    if (!read.accepted()) {
         ShowPanelMessage(p, {{14, "No Image File!!"}, {15, "Press Space !!"}}, Bell::kYes);
-        file->Close();
         MarkForRecalculation(p);
         return;
     }
-    file->Close();
-    if (!LoadImageContents(p, contents)) return;
+    if (!LoadImageContents(p, read.contents)) return;
     ReturnToPanel(p);
     SoundBell(p);
 }

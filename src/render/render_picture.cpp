@@ -25,19 +25,15 @@ PictureFile ReadPictureFile(Platform& platform, const std::string& path, Params&
     // of the scratch program reaches the render but the parameters.
     Program scratch(platform);
     ReadVideoConfig(scratch);
-    std::unique_ptr<File> file = platform.OpenRead(path);
-    if (!file) return PictureFile::kCannotOpen;
-    std::vector<std::uint8_t> bytes;
-    std::string_view refusal = ReadImageFile(platform, *file, scratch.screen_config, bytes);
-    ImageFileContents contents{scratch.params, scratch.calc, {}, {}, {}};
-    if (refusal.empty()) refusal = CheckImageFile(bytes, scratch.screen_config, contents);
-    if (!refusal.empty()) {
-        reason = refusal;
+    const ImageFileRead read = ReadCheckedImageFile(scratch, path);
+    if (read.outcome == ImageFileRead::Outcome::kCannotOpen) return PictureFile::kCannotOpen;
+    if (!read.accepted()) {
+        reason = read.refusal;
         return PictureFile::kNotImageFile;
     }
     // The loader takes any SET and CALC, and the program then runs no engine for them; a render
     // would be an empty picture.
-    const Params& a = contents.params;
+    const Params& a = read.contents.params;
     if ((a.SET != 0 && a.SET != 1) || (a.CALC != 0 && a.CALC != 1)) {
         reason = "SET or CALC is neither 0 nor 1";
         return PictureFile::kNotImageFile;
