@@ -13,6 +13,7 @@
 #include "files/dos_path.h"
 #include "files/file_dialog.h"
 #include "files/image_dialogue.h"
+#include "files/open_failure.h"
 #include "files/panel_message.h"
 
 namespace orvane {
@@ -120,6 +121,7 @@ void LoadImageFile(Program& p) {
                         {13, " Some Time !!!!"}});
     std::unique_ptr<File> file = p.platform.OpenRead(HostPath(p.platform, name));
     if (!file) {
+        ReportOpenFailure(p, "cannot open", name);
         ShowPanelMessage(p, {{14, "FileOpenError!"}, {15, "Press Space !!"}}, Bell::kYes);
         return;
     }
