@@ -80,6 +80,7 @@ public:
         if (std::fseek(f_, 0, SEEK_SET) != 0) return false;
         // What was written is what the file holds now: changes are counted from here.
         if (::fstat(fileno(f_), &opened_) != 0) opened_ = {};
+        read_back_ = true;
         return true;
     }
 
@@ -108,7 +109,10 @@ public:
     bool ChangedSinceOpen() override {
         if (!f_) return true;
         struct stat now;
-        if (::fstat(fileno(f_), &now) != 0) return true;
+        // The browser's file system stats an open file by the name it was opened with, which a
+        // file of ours, read back after it was renamed, no longer has: such a file counts as
+        // unchanged (on this system fstat of an open file does not fail).
+        if (::fstat(fileno(f_), &now) != 0) return !read_back_;
         return now.st_size != opened_.st_size || now.st_mtim.tv_sec != opened_.st_mtim.tv_sec ||
                now.st_mtim.tv_nsec != opened_.st_mtim.tv_nsec;
     }
@@ -120,6 +124,7 @@ private:
     struct stat opened_{};
     bool failed_ = false;
     bool closed_ok_ = false;
+    bool read_back_ = false;  // rewound by Rewind, to read what we wrote
 };
 
 // An flock held on an open lock file; closing the descriptor lets it go.
