@@ -198,16 +198,20 @@ TEST_F(KeptFilesE2E, AnotherCopysSaveUnderTheSnapshotsNameDoesNotReachTheShellsC
 TEST_F(KeptFilesE2E, AFileSizeLimitFailsTheWriteAsAFullDiskDoes) {
     TempDir shells;
     const std::string exit0 = WriteShell(shells.path(), "exit0", "touch \"$HOME/ran\"; exit 0");
-    // The spill file (14 400 bytes) fits; the image file, the EPSF file and the snapshot do not.
+    // At 20 000 bytes the spill file (14 400 bytes) fits; the image file, the EPSF file and the
+    // snapshot do not. At 5 000 not even the spill file does.
     constexpr rlim_t kLimit = 20000;
     struct Case {
         const char* what;
         const char* keys;
         const char* name;
+        rlim_t limit;
     } cases[] = {
-        {"save", "msmc:\\pic.orv<ret>y", "pic.orv"},
-        {"export", "msbnc:\\pic.eps<ret>y", "pic.eps"},
-        {"escape", "mdd", "tmp.orv"},
+        {"save", "msmc:\\pic.orv<ret>y", "pic.orv", kLimit},
+        {"export", "msbnc:\\pic.eps<ret>y", "pic.eps", kLimit},
+        {"escape", "mdd", "tmp.orv", kLimit},
+        {"save, spill file", "msmc:\\pic.orv<ret>y", "pic.orv", 5000},
+        {"escape, spill file", "mdd", "tmp.orv", 5000},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -216,7 +220,7 @@ TEST_F(KeptFilesE2E, AFileSizeLimitFailsTheWriteAsAFullDiskDoes) {
         fs::create_directories(c);
         WriteFileBytes(c + "/" + k.name, {'o', 'l', 'd'});
         ProcessResult r = RunWithFileSizeLimit({"--headless", "--keys", k.keys, "--text", "t.txt"},
-                                               dir.path(), kLimit, {"SHELL=" + exit0});
+                                               dir.path(), k.limit, {"SHELL=" + exit0});
         ASSERT_EQ(r.exit_code, 0) << r.err;
         const std::string text = ReadFileText(dir / "t.txt");
         EXPECT_NE(text.find(" Write Error!"), std::string::npos) << text;
@@ -224,13 +228,21 @@ TEST_F(KeptFilesE2E, AFileSizeLimitFailsTheWriteAsAFullDiskDoes) {
         EXPECT_FALSE(FileExists(dir / "ran")) << "the shell ran without a snapshot";
         EXPECT_EQ(ReadFileText(c + "/" + k.name), "old");
 
-        // After the key the program goes on with its picture.
-        r = RunWithFileSizeLimit({"--headless", "--keys", std::string(k.keys) + "<sp>", "--state",
-                                  "s.json", "--iter", "i.bin"},
-                                 dir.path(), kLimit, {"SHELL=" + exit0});
+        // After the key the program goes on with its picture (the iteration buffer's dump is
+        // larger than the smaller limit, so there only the state is compared).
+        std::vector<std::string> args = {"--headless", "--keys", std::string(k.keys) + "<sp>",
+                                         "--state", "s.json"};
+        const bool dump_iter = k.limit > Plain().iter.size();
+        if (dump_iter) args.insert(args.end(), {"--iter", "i.bin"});
+        r = RunWithFileSizeLimit(args, dir.path(), k.limit, {"SHELL=" + exit0});
         ASSERT_EQ(r.exit_code, 0) << r.err;
-        EXPECT_TRUE(ReadFileBytes(dir / "i.bin") == Plain().iter);
-        EXPECT_EQ(ParseState(ReadFileText(dir / "s.json"))["calc_done"], 1);
+        if (dump_iter) {
+            EXPECT_TRUE(ReadFileBytes(dir / "i.bin") == Plain().iter);
+        }
+        State state = ParseState(ReadFileText(dir / "s.json"));
+        EXPECT_EQ(state["calc_done"], 1);
+        EXPECT_EQ(state["buffers_missing"], 0);
+        EXPECT_EQ(state["resume_index"], Plain().state.at("resume_index"));
         EXPECT_EQ(ReadFileText(c + "/" + k.name), "old");
         EXPECT_EQ(DirectoryEntries(c), std::vector<std::string>{k.name});
     }
