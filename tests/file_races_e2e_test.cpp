@@ -440,7 +440,7 @@ TEST_F(FileRacesE2E, KilledAtEachStepOfASave) {
     } cases[] = {
         {"spill-written", false, 1},  // c:\IT_TMP.TMP
         {"commit-synced", false, 0},  // the new file has no name yet
-        {"commit-named", false, 1},   // .pic.orv.XXXXXX
+        {"commit-named", false, 1},   // .orvane-tmp-pic.orv-XXXXXX
         {"commit-renamed", true, 0},
     };
     for (const Case& k : cases) {
@@ -479,7 +479,7 @@ TEST_F(FileRacesE2E, KilledAtEachStepOfASave) {
         std::vector<std::string> left = DirectoryEntries(c);
         std::erase(left, "pic.orv");
         for (const std::string& name : left) {
-            EXPECT_EQ(name.rfind(".pic.orv.", 0), 0u) << name;
+            EXPECT_EQ(name.rfind(".orvane-tmp-pic.orv-", 0), 0u) << name;
             // Two minutes old: the next save removes it.
             fs::last_write_time(c + "/" + name,
                                 fs::file_time_type::clock::now() - std::chrono::minutes(2));

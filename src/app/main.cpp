@@ -1,7 +1,16 @@
 // Entry point: the interactive program in a window by default (the window backend is a module
 // loaded only then), or a scripted headless run with --headless, which writes its dumps when it
 // ends.
+//
+// Signals: SIGXFSZ is ignored from the start, so that a write beyond the file-size limit fails
+// as on a full disk and takes that path. A render keeps Ctrl+C and the other stop signals
+// blocked to its end: it takes them itself while it works, and one that arrives once its file
+// is in place no longer changes its outcome. Memory that cannot be had outside the program's own
+// buffers (which take their out-of-memory paths) ends the run with a one-line message.
+#include <signal.h>
+
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -53,7 +62,16 @@ static void SetPicture(const Options::Picture& picture, Params& a) {
     a.ITER = static_cast<std::uint8_t>(picture.iter);
 }
 
-int main(int argc, char** argv) {
+// The stop signals a render takes itself (render/stop_signals.h), blocked for the rest of the
+// process: a render that has put its file in place ends with its own status.
+static void BlockStopSignals() {
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, sig);
+    sigprocmask(SIG_BLOCK, &stops, nullptr);
+}
+
+static int Main(int argc, char** argv) {
     Options options;
     try {
         options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
@@ -69,7 +87,9 @@ int main(int argc, char** argv) {
     }
     if (options.render) {
         // A run of its own: the platform's files (with the fault plan), no screen or keys.
+        BlockStopSignals();
         HeadlessPlatform platform({}, options.faults);
+        platform.SetPausePlan(options.pause);
         return RunRender(*options.render, platform);
     }
     if (!options.headless) {
@@ -92,4 +112,14 @@ int main(int argc, char** argv) {
     const int code = RunGuarded(program);
     if (!WriteDumps(options, program)) return 2;
     return code;
+}
+
+int main(int argc, char** argv) {
+    IgnoreFileSizeLimitSignal();
+    try {
+        return Main(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("orvane: not enough memory\n", stderr);
+        return 2;
+    }
 }

@@ -143,12 +143,19 @@ Options ParseRenderOptions(const std::vector<std::string>& args) {
             o.faults.fail_open = ParseList(value(), a);
         } else if (a == "--disk-full-after") {
             o.faults.disk_full_after = ParseLong(value(), a, 0);
+        } else if (a == "--pause-at") {
+            o.pause.at = value();
+        } else if (a == "--pause-file") {
+            o.pause.file = value();
         } else {
             throw OptionsError("unknown option '" + a +
                                "' for --render (see README: orvane --render OUT.png --size N ...)");
         }
     }
     if (!have_size) throw OptionsError("--render needs --size N (20 to 32768)");
+    if (o.pause.at.empty() != o.pause.file.empty()) {
+        throw OptionsError("--pause-at and --pause-file go together");
+    }
     if (r.from.empty() == !r.picture) {
         throw OptionsError("--render needs either --from FILE or --picture "
                            "SET,CALC,ULCX,ULCY,SQSW,PIXS,ITER");

@@ -13,6 +13,7 @@
 #include "files/dos_path.h"
 #include "files/file_dialog.h"
 #include "files/image_dialogue.h"
+#include "files/open_failure.h"
 #include "files/panel_message.h"
 
 namespace orvane {
@@ -92,6 +93,7 @@ void LoadImageFile(Program& p) {
                         {13, " Some Time !!!!"}});
     const ImageFileRead read = ReadCheckedImageFile(p, HostPath(p.platform, name));
     if (read.outcome == ImageFileRead::Outcome::kCannotOpen) {
+        ReportOpenFailure(p, "cannot open", name);
         ShowPanelMessage(p, {{14, "FileOpenError!"}, {15, "Press Space !!"}}, Bell::kYes);
         return;
     }

@@ -206,6 +206,10 @@ public:
     // The names in a directory (no "." and ".."); empty when it cannot be read.
     virtual std::vector<std::string> ListDirectory(const std::string& path);
 
+    // Why the last create or open for reading failed: the system's text ("No such file or
+    // directory", "Is a directory", "not a regular file", ...), kept until the next failure.
+    const std::string& open_error() const { return open_error_; }
+
     // Counters the harness reports.
     long bells() const { return bells_; }
     long alloc_attempts() const { return alloc_attempts_; }
@@ -226,6 +230,10 @@ protected:
     friend class PosixFile;
 
 private:
+    // Codes of failures that have no errno of their own.
+    static constexpr int kInjectedFailure = -1, kNotRegular = -2;
+    // Keeps the reason of a failed open (an errno or one of the codes above); gives nothing.
+    std::nullptr_t Failed(int error);
     bool NextOpenFails();
 
     Screen screen_;
@@ -236,6 +244,11 @@ private:
     long alloc_attempts_ = 0;
     long open_attempts_ = 0;
     long bytes_written_ = 0;
+    std::string open_error_;
 };
+
+// A write beyond the file-size limit (ulimit -f) then fails as on a full disk (EFBIG), instead
+// of ending the process by SIGXFSZ with the picture in memory lost. For the entry points, once.
+void IgnoreFileSizeLimitSignal();
 
 }  // namespace orvane
