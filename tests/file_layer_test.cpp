@@ -101,7 +101,6 @@ TEST(FileLayer, KeptOpenFileReadsBackWhatWasWritten) {
     std::uint8_t back[8] = {};
     EXPECT_EQ(own->Read(back, sizeof back), 4u);
     EXPECT_EQ(std::string(back, back + 4), "ours");
-    EXPECT_FALSE(own->ChangedSinceOpen());
     EXPECT_EQ(ReadFileText(dir / "tmp.orv"), "theirs");
 
     std::unique_ptr<ReplacingFile> closed = ReplacingFile::Create(platform, dir / "pic.orv");
@@ -146,10 +145,7 @@ TEST(FileLayer, OnlyRegularFilesAreOpenedForReading) {
 
     WriteFileBytes(dir / "pic", {1, 2, 3});
     std::unique_ptr<File> file = platform.OpenRead(dir / "pic");
-    ASSERT_TRUE(file);
-    EXPECT_FALSE(file->ChangedSinceOpen());
-    fs::resize_file(dir / "pic", 1);
-    EXPECT_TRUE(file->ChangedSinceOpen());
+    EXPECT_TRUE(file);
 }
 
 }  // namespace

@@ -334,7 +334,6 @@ class ChangingFile final : public File {
         ++passes_, pos_ = 0;
         return true;
     }
-    bool ChangedSinceOpen() override { return true; }
 
   private:
     std::vector<std::uint8_t> first_, later_;

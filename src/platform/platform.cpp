@@ -30,9 +30,7 @@ class PosixFile final : public File {
 public:
     // `unnamed_dir` is the directory of a file made without a name (O_TMPFILE), else empty.
     PosixFile(Platform& platform, std::FILE* f, std::string unnamed_dir = {})
-        : platform_(platform), f_(f), unnamed_dir_(std::move(unnamed_dir)) {
-        if (::fstat(fileno(f_), &opened_) != 0) opened_ = {};
-    }
+        : platform_(platform), f_(f), unnamed_dir_(std::move(unnamed_dir)) {}
     ~PosixFile() override { Close(); }
 
     std::size_t Read(std::uint8_t* data, std::size_t n) override {
@@ -77,11 +75,7 @@ public:
 
     bool Rewind() override {
         if (!Flush()) return false;
-        if (std::fseek(f_, 0, SEEK_SET) != 0) return false;
-        // What was written is what the file holds now: changes are counted from here.
-        if (::fstat(fileno(f_), &opened_) != 0) opened_ = {};
-        read_back_ = true;
-        return true;
+        return std::fseek(f_, 0, SEEK_SET) == 0;
     }
 
     bool GiveName(std::string& pattern) override {
@@ -106,25 +100,12 @@ public:
 
     bool Named() const override { return unnamed_dir_.empty(); }
 
-    bool ChangedSinceOpen() override {
-        if (!f_) return true;
-        struct stat now;
-        // The browser's file system stats an open file by the name it was opened with, which a
-        // file of ours, read back after it was renamed, no longer has: such a file counts as
-        // unchanged (on this system fstat of an open file does not fail).
-        if (::fstat(fileno(f_), &now) != 0) return !read_back_;
-        return now.st_size != opened_.st_size || now.st_mtim.tv_sec != opened_.st_mtim.tv_sec ||
-               now.st_mtim.tv_nsec != opened_.st_mtim.tv_nsec;
-    }
-
 private:
     Platform& platform_;
     std::FILE* f_;
     std::string unnamed_dir_;
-    struct stat opened_{};
     bool failed_ = false;
     bool closed_ok_ = false;
-    bool read_back_ = false;  // rewound by Rewind, to read what we wrote
 };
 
 // An flock held on an open lock file; closing the descriptor lets it go.

@@ -78,8 +78,6 @@ public:
     }
     // True when the file has a name in its directory.
     virtual bool Named() const { return true; }
-    // True when the file was changed (length or modification time) since it was opened.
-    virtual bool ChangedSinceOpen() { return false; }
 };
 
 // An advisory lock held until the object dies (see Platform::TryLock).
