@@ -1,4 +1,4 @@
-// The page around the program: the canvas's size, the browser storage that holds the drives,
+// The page around the program: the browser storage that holds the drives,
 // the upload and download controls, the console lines and the page shown when the program has
 // ended. Opened with ?test, it also offers the hooks the browser tests use (window.orvaneTest);
 // ?clock=YYYY-MM-DD HH:MM:SS then fixes the time the program reads.
@@ -13,16 +13,6 @@
   const canvas = document.getElementById('screen');
   const consoleLines = document.getElementById('console');
   const params = new URLSearchParams(location.search);
-
-  // The largest whole-number scale at which the screen fits the window.
-  function fitCanvas() {
-    const room = Math.min((window.innerWidth - 16) / 640, (window.innerHeight - 96) / 480);
-    const scale = Math.max(1, Math.floor(room));
-    canvas.style.width = 640 * scale + 'px';
-    canvas.style.height = 480 * scale + 'px';
-  }
-  window.addEventListener('resize', fitCanvas);
-  fitCanvas();
 
   function driveFiles() {
     const FS = Module.FS;
