@@ -141,7 +141,7 @@ web: deps-web
 
 web-run: web
 	@echo "Orvane in the browser: http://127.0.0.1:$(WEB_PORT)/  (Ctrl+C stops the server)"
-	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB)
+	./scripts/web-serve $(WEB) $(WEB_PORT)
 
 # The browser tests: the page in headless Chromium against the native program.
 web-test: web
