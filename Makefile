@@ -94,7 +94,7 @@ bench: deps-test
 	@uptime
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b; done
 	$(MAKE) web
-	node --no-experimental-fetch web/test/browser_bench.mjs --page $(WEB)
+	node --no-experimental-fetch web/test/browser_bench.mjs --page $(WEB) --native $(BUILD)/orvane
 
 # Fuzzes the image-file reader with FUZZ_RUNS inputs (or for FUZZ_TIME seconds, when not 0),
 # keeping what it finds in build/fuzz/corpus.

@@ -2,7 +2,8 @@
 // one visit Orvane starts without a network, and the browser can install it as an app. The
 // build writes this version's files and a hash of their contents in (web/cmake/stamp_sw.cmake):
 // a new build is a new worker, which fetches the new files on the next visit, takes over at
-// once and deletes the cache of the old ones.
+// once and deletes the cache of the old ones. It also serves the files with the headers of
+// cross-origin isolation, for hosts that cannot send them.
 'use strict';
 
 const VERSION = '@ORVANE_WEB_VERSION@';
@@ -32,6 +33,17 @@ self.addEventListener('fetch', event => {
     // Every page of the site is the one page, whatever its query (?keypad=1, ...).
     const key = request.mode === 'navigate' ? new URL('./', self.registration.scope).href : url.href;
     const kept = await cache.match(key, {ignoreSearch: true});
-    return kept || fetch(request);
+    return isolated(kept || await fetch(request));
   })());
 });
+
+// The page's files as a cross-origin isolated page gets them, which is what lets the page run
+// the threaded build: a static host that sends no such headers still gets it from the second
+// visit on.
+function isolated(response) {
+  if (response.status === 0 || response.headers.get('Cross-Origin-Embedder-Policy')) return response;
+  const headers = new Headers(response.headers);
+  headers.set('Cross-Origin-Opener-Policy', 'same-origin');
+  headers.set('Cross-Origin-Embedder-Policy', 'require-corp');
+  return new Response(response.body, {status: response.status, statusText: response.statusText, headers});
+}

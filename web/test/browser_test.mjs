@@ -5,7 +5,7 @@
 //
 //   node browser_test.mjs --native build/release/orvane --page build/web [--group NAME]
 //
-// Groups: screens, counts, files, shell-quit, fit, touch, app (all when none is given). A missing browser,
+// Groups: screens, counts, files, shell-quit, fit, touch, app, threads (all when none is given). A missing browser,
 // package or build is a failure that says what is missing, never a skip.
 import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
@@ -59,7 +59,11 @@ const TYPES = {'.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css
                '.wasm': 'application/wasm', '.png': 'image/png',
                '.webmanifest': 'application/manifest+json'};
 
-function serve(top) {
+// The headers that make a page cross-origin isolated, which the threaded build needs.
+const ISOLATION = {'Cross-Origin-Opener-Policy': 'same-origin',
+                   'Cross-Origin-Embedder-Policy': 'require-corp'};
+
+function serve(top, headers = {}) {
   const root = path.resolve(top);
   const server = http.createServer((req, res) => {
     const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
@@ -68,7 +72,7 @@ function serve(top) {
       res.writeHead(404).end();
       return;
     }
-    res.writeHead(200, {'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream'});
+    res.writeHead(200, {'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream', ...headers});
     res.end(fs.readFileSync(file));
   });
   return new Promise(resolve => server.listen(0, '127.0.0.1', () => resolve(server)));
@@ -755,6 +759,8 @@ async function appGroup(a, browser, base, work) {
   await tab.setOfflineMode(true);
   await page.load();
   await checkScreen(page, native(a, ''), 'app: without a network, a reload starts the program');
+  check(await tab.evaluate(() => crossOriginIsolated && orvaneBuild.threaded),
+        'app: served by the service worker, the page is isolated and runs the threaded build');
   await tab.setOfflineMode(false);
 
   const sw = fs.readFileSync(path.join(dir, 'sw.js'), 'utf8');
@@ -774,8 +780,45 @@ async function appGroup(a, browser, base, work) {
   server.close();
 }
 
+// Served cross-origin isolated, the page runs the threaded build, with the counts of the
+// native program, also when a key stops a picture and another resumes it; served without, the
+// one-thread build.
+async function threadsGroup(a, browser, base) {
+  const server = await serve(a.page, ISOLATION);
+  const isolated = `http://127.0.0.1:${server.address().port}`;
+  const build = page => page.page.evaluate(() => [orvaneBuild.threaded, orvaneBuild.threads,
+                                                  document.getElementById('build').textContent]);
+  const plain = await Page.open(browser, base);
+  const [threaded, , said] = await build(plain);
+  check(!threaded && /one thread/.test(said), 'threads: without isolation the page runs the one-thread build', said);
+  await plain.close();
+  for (const c of ITER_CASES) {
+    const page = await Page.open(browser, isolated);
+    const [threaded, threads, said] = await build(page);
+    check(threaded && threads >= 1 && /threaded build/.test(said),
+          `threads: isolated, the page runs the threaded build (${threads} threads)`, said);
+    await page.type(c.keys);
+    await checkIter(page, native(a, c.keys), `threads: counts, ${c.what}`);
+    await page.close();
+  }
+  for (const [what, setup] of [['Mandelbrot', ''], ['Julia', 'a<right><down><right><ret>']]) {
+    const page = await Page.open(browser, isolated);
+    await page.type(setup);
+    const keys = browserKeys(BIG);
+    for (const key of keys.slice(0, -1)) await page.page.keyboard.press(key);
+    await page.waitIdle();
+    await page.startAndStop('h');
+    check(!(await page.hook('calcDone')), `threads: ${what} PIXS 650 stopped by a key`);
+    await page.type('<sp>');
+    await checkIter(page, native(a, setup + BIG), `threads: ${what} PIXS 650, interrupted and resumed`);
+    await checkScreen(page, native(a, setup + BIG), `threads: ${what} PIXS 650, its screen`);
+    await page.close();
+  }
+  server.close();
+}
+
 const GROUPS = {screens, counts, files, 'shell-quit': shellQuit, fit: fitGroup, touch: touchGroup,
-                app: appGroup};
+                app: appGroup, threads: threadsGroup};
 
 async function main() {
   const a = args();

@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <mutex>
 #include <vector>
 
 #include "platform/palette.h"
@@ -29,7 +31,12 @@ constexpr int kCursorTopRow = Screen::kCellHeight - 2;  // the cursor's underlin
 }  // namespace
 
 struct WebPlatform::State {
+    // The key handler runs on the page's thread; in the threaded build the program reads the
+    // keys on its own worker, and waits on `typed` for them.
+    std::mutex keys_mutex;
+    std::condition_variable typed;
     std::deque<int> keys;  // codes of the keys typed, not yet read
+    unsigned presses = 0;  // key events that gave codes
     PollPacing pacing;
     double last_check = 0;
     double next_yield = 0;
@@ -52,9 +59,31 @@ EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* event, void* user_data) {
                          event->ctrlKey != 0, event->altKey != 0, event->metaKey != 0};
     const std::vector<int> codes = TranslateBrowserKey(key);
     if (codes.empty()) return EM_FALSE;  // the browser's key: it does what it does with it
-    s.keys.insert(s.keys.end(), codes.begin(), codes.end());
+    {
+        const std::lock_guard lock(s.keys_mutex);
+        s.keys.insert(s.keys.end(), codes.begin(), codes.end());
+        ++s.presses;
+    }
+    s.typed.notify_one();
     web::WakeProgram();
     return EM_TRUE;  // the program's key: no scrolling, no find, no focus change
+}
+
+bool HasKey(WebPlatform::State& s) {
+    const std::lock_guard lock(s.keys_mutex);
+    return !s.keys.empty();
+}
+
+// Sleeps until a key is queued (or, in the one-thread build, until the page wakes it).
+void WaitForKey(WebPlatform::State& s) {
+    if constexpr (web::kProgramOnWorker) {
+        std::unique_lock lock(s.keys_mutex);
+        if (!s.keys.empty()) return;
+        web::ReportWaiting(s.presses);
+        s.typed.wait(lock, [&s] { return !s.keys.empty(); });
+    } else {
+        web::WaitForWake();
+    }
 }
 
 }  // namespace
@@ -68,17 +97,25 @@ WebPlatform::WebPlatform() : state_(std::make_unique<State>()) {
         const std::uint32_t rgb = kVgaPalette[i];
         state_->rgba[i] = 0xFF000000u | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
     }
-    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, state_.get(), EM_FALSE,
-                                    OnKeyDown);
+    // On the page's thread, in either build: that is where the event can still be kept from
+    // the browser.
+    emscripten_set_keydown_callback_on_thread(EMSCRIPTEN_EVENT_TARGET_WINDOW, state_.get(),
+                                              EM_FALSE, OnKeyDown,
+                                              EM_CALLBACK_THREAD_CONTEXT_MAIN_BROWSER_THREAD);
 }
 
 WebPlatform::~WebPlatform() {
-    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
+    emscripten_set_keydown_callback_on_thread(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE,
+                                              nullptr,
+                                              EM_CALLBACK_THREAD_CONTEXT_MAIN_BROWSER_THREAD);
 }
 
 bool WebPlatform::SetVideoMode(VideoMode mode) {
     State& s = *state_;
-    s.keys.clear();  // keys typed for the other mode are not for the program
+    {
+        const std::lock_guard lock(s.keys_mutex);
+        s.keys.clear();  // keys typed for the other mode are not for the program
+    }
     if (mode == VideoMode::Graphics640x480x16) Present(true);
     return true;
 }
@@ -114,7 +151,7 @@ void WebPlatform::Present(bool force) {
 
 bool WebPlatform::PollKey() {
     State& s = *state_;
-    if (!s.keys.empty()) return true;
+    if (HasKey(s)) return true;
     const double now = web::NowMs();
     const long grant = s.pacing.NextGrant(now - s.last_check, kClockCheckMs);
     s.last_check = now;
@@ -126,19 +163,23 @@ bool WebPlatform::PollKey() {
     web::YieldToBrowser();
     s.last_check = web::NowMs();
     s.next_yield = s.last_check + kFrameMs;
-    if (s.keys.empty()) return false;
+    if (!HasKey(s)) return false;
     GrantQuietPolls(0);
     return true;
 }
 
 int WebPlatform::TakeKey() {
     State& s = *state_;
-    while (s.keys.empty()) {
+    while (!HasKey(s)) {
         Present(false);
-        web::WaitForWake();
+        WaitForKey(s);
     }
-    const int code = s.keys.front();
-    s.keys.pop_front();
+    int code = 0;
+    {
+        const std::lock_guard lock(s.keys_mutex);
+        code = s.keys.front();
+        s.keys.pop_front();
+    }
     // What the key starts is shown once it has run a frame, so that a short calculation costs
     // no yield at all.
     s.last_check = web::NowMs();
@@ -162,11 +203,14 @@ void WebPlatform::Bell() {
 void WebPlatform::ConsoleWaitKey() {
     // The console's key is any key typed in the page.
     State& s = *state_;
-    while (s.keys.empty()) {
+    while (!HasKey(s)) {
         Present(false);
-        web::WaitForWake();
+        WaitForKey(s);
     }
-    s.keys.clear();
+    {
+        const std::lock_guard lock(s.keys_mutex);
+        s.keys.clear();
+    }
     web::AppendConsole("\n");
 }
 
@@ -190,7 +234,9 @@ void WebPlatform::ExitProgram(int code) {
     Present(false);
     // The runtime ends here without unwinding, so the keys are let go of now: from here on
     // they are the page's (its button to start again).
-    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
+    emscripten_set_keydown_callback_on_thread(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE,
+                                              nullptr,
+                                              EM_CALLBACK_THREAD_CONTEXT_MAIN_BROWSER_THREAD);
     web::PageEnded(code);
     emscripten_force_exit(code);
     __builtin_unreachable();
