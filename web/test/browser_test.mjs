@@ -685,6 +685,7 @@ async function touchGroup(a, browser, base) {
     const pad = await page.page.evaluate(() => ({
       shown: orvaneKeypad.shown(),
       keys: [...document.querySelectorAll('#keypad button[data-key]')].map(b => b.dataset.key),
+      wide: document.documentElement.scrollWidth > innerWidth,
       small: [...document.querySelectorAll('#keypad button')].filter(b => {
         const r = b.getBoundingClientRect();
         return r.width < 44 || r.height < 44;
@@ -695,6 +696,7 @@ async function touchGroup(a, browser, base) {
           new Set(pad.keys).size === pad.keys.length,
           `${what}: the pad has every key the program uses, once`, pad.keys.join(' '));
     check(pad.small.length === 0, `${what}: every key is at least 44 CSS pixels square`, pad.small.join(' '));
+    check(!pad.wide, `${what}: the page is no wider than the screen`);
     check(inView(await canvasPlace(page)), `${what}: the whole canvas is in view`);
     await tapKeys(page, c.keys);
     const dir = native(a, c.keys);
@@ -706,6 +708,22 @@ async function touchGroup(a, browser, base) {
     }
     await page.close();
   }
+
+  // A file name typed on the device's own keyboard, which reports text, not keys.
+  const text = await Page.open(browser, base, '', p => p.emulate(devices['Pixel 5']));
+  await tapKeys(text, 'msm');
+  await text.page.tap('#keypad-device-keyboard');
+  for (const c of 'c:\\dev.orv') {
+    await text.page.keyboard.sendCharacter(c);
+    await text.waitIdle();
+  }
+  await tapKeys(text, '<ret><sp>');
+  const typed = native(a, 'msmc:\\dev.orv<ret><sp>');
+  const got = await text.page.evaluate(() => orvaneTest.driveFiles());
+  check(got.includes('dev.orv') && sameBytes(await text.hook('readDriveFile', 'dev.orv'),
+                                             fs.readFileSync(path.join(driveC(typed), 'dev.orv'))) === '',
+        'touch: a file name typed on the device\'s keyboard names the native file', got.join(' '));
+  await text.close();
 
   // A key held down repeats, and a pad that came by itself goes at a real key.
   const page = await Page.open(browser, base, '', p => p.emulate(devices['Pixel 5']));
