@@ -832,6 +832,20 @@ async function threadsGroup(a, browser, base) {
     await checkScreen(page, native(a, setup + BIG), `threads: ${what} PIXS 650, its screen`);
     await page.close();
   }
+  // The drives from the program's worker: a save is in the browser's storage, and loads after
+  // a reload.
+  const SAVE = 'a<right><ret>msmc:\\pic.orv<ret><sp>';
+  const files = await Page.open(browser, isolated);
+  await files.type(SAVE);
+  const saved = native(a, SAVE);
+  check(sameBytes(await files.hook('readDriveFile', 'pic.orv'),
+                  fs.readFileSync(path.join(driveC(saved), 'pic.orv'))) === '',
+        'threads: an image file saved is the native one');
+  await files.load();
+  await files.type('mlmc:\\pic.orv<ret><sp>');
+  await checkIter(files, native(a, SAVE + 'mlmc:\\pic.orv<ret><sp>'),
+                  'threads: it loads after a reload');
+  await files.close();
   server.close();
 }
 
