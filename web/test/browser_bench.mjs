@@ -2,7 +2,8 @@
 // to the first finished picture, in headless Chromium, for the one-thread build and, served
 // cross-origin isolated, the threaded build, against the native program's SSE2 loops on as
 // many threads (`orvane --headless --picture ... --vector-width SSE2 --threads N`, timed from
-// its start to its end); and the size of what a visitor downloads.
+// its start to its end), first as a visitor meets it and then calculated again in the open page;
+// and the size of what a visitor downloads.
 //
 //   node browser_bench.mjs --page build/web [--native build/release/orvane] [--runs 5]
 import {execFileSync} from 'node:child_process';
@@ -44,9 +45,27 @@ const base = `http://127.0.0.1:${server.address().port}`;
 const puppeteer = (await import('puppeteer-core')).default;
 const browser = await puppeteer.launch({executablePath: CHROMIUM, headless: true,
                                         args: ['--no-sandbox', '--headless=new']});
-// The best of `runs` visits: [from the navigation's start, from the program's start] in ms.
-async function visit(query) {
-  let best = Infinity, bestRun = Infinity, threads = 1;
+const idle = page => page.waitForFunction(() => orvaneTest.idle(), {polling: 1, timeout: 120000});
+
+// The same picture with ITER one less, calculated again in the open page (alter mode, ITER one
+// down, Return): the time from Return to the finished picture, with the page and its threads
+// warm.
+async function again(page) {
+  for (const key of ['a', ...Array(9).fill('ArrowDown'), 'ArrowLeft']) {
+    await page.keyboard.press(key);
+    await idle(page);
+  }
+  const start = await page.evaluate(() => performance.now());
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => orvaneTest.idle() && orvaneTest.calcDone(),
+                             {polling: 1, timeout: 120000});
+  return (await page.evaluate(() => performance.now())) - start;
+}
+
+// The best of `runs` visits: [from the navigation's start, from the program's start] in ms, and
+// the picture calculated again.
+async function visit(query, warm) {
+  let best = Infinity, bestRun = Infinity, bestAgain = Infinity, threads = 1;
   for (let i = 0; i < runs; ++i) {
     const context = await browser.createBrowserContext();
     const page = await context.newPage();
@@ -59,9 +78,10 @@ async function visit(query) {
     best = Math.min(best, done);
     bestRun = Math.min(bestRun, done - start);
     threads = n;
+    if (warm) bestAgain = Math.min(bestAgain, await again(page));
     await context.close();
   }
-  return {best, bestRun, threads};
+  return {best, bestRun, bestAgain, threads};
 }
 
 // The native program on the same picture, SSE2, on `threads` threads: the best wall time in ms.
@@ -82,8 +102,8 @@ console.log(`Time from opening the page to the first finished picture, best of $
             '(in brackets: from the program\'s start):');
 for (const p of PICTURES) {
   const query = p.picture ? '&picture=' + p.picture : '';
-  const one = await visit(query + '&threads=0');
-  const many = await visit(query);
+  const one = await visit(query + '&threads=0', p.picture !== null);
+  const many = await visit(query, p.picture !== null);
   console.log(`  ${p.what}`);
   console.log(`    one-thread build          ${ms(one.best)} (${ms(one.bestRun)})`);
   console.log(`    threaded build, ${String(many.threads).padStart(2)} threads ${ms(many.best)} (${ms(many.bestRun)}), ` +
@@ -94,6 +114,19 @@ for (const p of PICTURES) {
                 `${(one.bestRun / native1).toFixed(2)}x`);
     console.log(`    native SSE2, ${String(many.threads).padStart(2)} threads   ${ms(nativeN)}: the threaded build takes ` +
                 `${(many.bestRun / nativeN).toFixed(2)}x`);
+  }
+  if (!p.picture) continue;
+  const lower = p.picture.replace(/,254$/, ',253');
+  console.log(`    calculated again with ITER 253 in the open page:`);
+  console.log(`      one-thread build        ${ms(one.bestAgain)}`);
+  console.log(`      threaded build          ${ms(many.bestAgain)}, ` +
+              `${(one.bestAgain / many.bestAgain).toFixed(2)}x the one-thread build`);
+  if (nativeBinary) {
+    const native1 = nativeTime(lower, 1), nativeN = nativeTime(lower, many.threads);
+    console.log(`      native SSE2, 1 thread   ${ms(native1)}: the one-thread build takes ` +
+                `${(one.bestAgain / native1).toFixed(2)}x`);
+    console.log(`      native SSE2, ${String(many.threads).padStart(2)} threads ${ms(nativeN)}: the threaded build takes ` +
+                `${(many.bestAgain / nativeN).toFixed(2)}x`);
   }
 }
 await browser.close();
