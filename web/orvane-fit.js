@@ -22,9 +22,9 @@
   }
 
   // The fewest CSS pixels that are a whole number of device pixels (1 at 1, 2 or 3 device
-  // pixels each, 2 at 1.5, 4 at 1.25); 1 when there is no such small number.
+  // pixels each, 2 at 1.5, 4 at 1.25, 10 at 1.1); 1 when there is no such small number.
   function wholeStep(dpr) {
-    for (let step = 1; step <= 8; ++step) {
+    for (let step = 1; step <= 20; ++step) {
       if (Math.abs(step * dpr - Math.round(step * dpr)) < 1e-6) return step;
     }
     return 1;
@@ -37,10 +37,11 @@
     let scale = 0;         // device pixels per screen pixel, when a whole number fits
     let cssWidth = 0;
     let marginTop = 0;
+    const step = wholeStep(dpr);
     if (roomWidth - 2 * MARGIN >= WIDTH && height - 2 * MARGIN >= HEIGHT) {
       scale = Math.floor(Math.min((roomWidth - 2 * MARGIN) * dpr / WIDTH,
                                   (height - 2 * MARGIN) * dpr / HEIGHT));
-      marginTop = MARGIN;
+      marginTop = step * Math.ceil(MARGIN / step);
     }
     if (scale >= 1) {
       cssWidth = WIDTH * scale / dpr;
@@ -52,7 +53,6 @@
     // Centred, on a whole device pixel that is a whole CSS pixel too: the browser keeps
     // positions in fractions of a CSS pixel that a third of one is not, and a corner a little
     // off the device pixel shifts some of the squares by one.
-    const step = wholeStep(dpr);
     const left = Math.max(0, step * Math.floor((roomWidth - cssWidth) / 2 / step));
     // The size is a transform of the 640 x 480 box, not a width and height: the browser keeps
     // sizes in 64ths of a CSS pixel, and 2560 device pixels at 3 each (853.33 CSS pixels) would

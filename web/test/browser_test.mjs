@@ -578,7 +578,8 @@ function inView(r) {
 }
 
 const VIEWPORTS = [[360, 640], [500, 400], [1000, 700]];
-const RATIOS = [1, 1.25, 1.5, 2, 3];
+// Also 1.1, the ratio of a browser zoomed to 110 %.
+const RATIOS = [1, 1.1, 1.25, 1.5, 2, 3];
 
 // The whole canvas in view in any window, at whole scales sharp: every screen pixel a uniform
 // square of device pixels in its colour; smaller windows get the screen scaled to their width.
@@ -594,7 +595,7 @@ async function fitGroup(a, browser, base) {
       // The fit that follows the change (a resize, or only a change of resolution).
       await page.page.waitForFunction((w, h, d) => {
         const f = window.orvaneFit.last;
-        return f && f.dpr === d && f.height === h && innerWidth === w;
+        return f && Math.abs(f.dpr - d) < 1e-6 && f.height === h && innerWidth === w;
       }, {timeout: 60000, polling: 20}, width, height, dpr);
       const r = await canvasPlace(page);
       check(inView(r), `${what}: the whole canvas is in view`, JSON.stringify(r));
@@ -631,7 +632,7 @@ async function fitGroup(a, browser, base) {
         }
       }
       check(shot.width === Math.round(width * dpr) && bad === 0 &&
-            await page.page.evaluate(() => devicePixelRatio) === dpr,
+            Math.abs(await page.page.evaluate(() => devicePixelRatio) - dpr) < 1e-6,
             `${what}: every screen pixel is a square of ${k} x ${k} device pixels in its colour`,
             `${shot.width} x ${shot.height} screenshot; ${bad} pixels not, the first at ${firstBad}`);
     }
