@@ -94,7 +94,7 @@ bench: deps-test
 	@uptime
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b; done
 	$(MAKE) web
-	node --no-experimental-fetch web/test/browser_bench.mjs --page $(WEB)
+	node --no-experimental-fetch web/test/browser_bench.mjs --page $(WEB) --native $(BUILD)/orvane
 
 # Fuzzes the image-file reader with FUZZ_RUNS inputs (or for FUZZ_TIME seconds, when not 0),
 # keeping what it finds in build/fuzz/corpus. -max_len is the longest file the program writes:
@@ -142,7 +142,7 @@ web: deps-web
 
 web-run: web
 	@echo "Orvane in the browser: http://127.0.0.1:$(WEB_PORT)/  (Ctrl+C stops the server)"
-	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB)
+	./scripts/web-serve $(WEB) $(WEB_PORT)
 
 # The browser tests: the page in headless Chromium against the native program.
 web-test: web

@@ -1,6 +1,6 @@
-// The page around the program: the canvas's size and focus, the upload and download controls
-// (on the storage of web/orvane-storage.js), the console lines over the canvas, the line that
-// says what does not work, and the page shown when the program has ended. Opened with ?test, it also offers the hooks the browser tests use (window.orvaneTest);
+// The page around the program: the canvas's focus, the upload and download controls (on the
+// storage of web/orvane-storage.js), the console lines over the canvas, the line that says what
+// does not work, and the page shown when the program has ended. Opened with ?test, it also offers the hooks the browser tests use (window.orvaneTest);
 // ?clock=YYYY-MM-DD HH:MM:SS then fixes the time the program reads.
 'use strict';
 
@@ -19,16 +19,6 @@
   const consoleLines = document.getElementById('console');
   const params = new URLSearchParams(location.search);
 
-  // The largest whole-number scale at which the screen fits the window.
-  function fitCanvas() {
-    const room = Math.min((window.innerWidth - 16) / 640, (window.innerHeight - 96) / 480);
-    const scale = Math.max(1, Math.floor(room));
-    canvas.style.width = 640 * scale + 'px';
-    canvas.style.height = 480 * scale + 'px';
-  }
-  window.addEventListener('resize', fitCanvas);
-  fitCanvas();
-
   // One line above the canvas that says what does not work, and why.
   const notices = [];
   function notice(text) {
@@ -46,7 +36,7 @@
   }
   // The loader itself missing or failing to load.
   window.addEventListener('error', e => {
-    if (e.target && e.target.tagName === 'SCRIPT' && /orvane\.js$/.test(e.target.src)) {
+    if (e.target && e.target.tagName === 'SCRIPT' && /orvane(-mt)?\.js$/.test(e.target.src)) {
       notice('Orvane cannot start: orvane.js could not be loaded from ' + e.target.src + '.');
     }
   }, true);

@@ -339,6 +339,16 @@ window.OrvaneStorage = (function () {
       });
     },
 
+    // Hands `value` to the threaded build's program, which waits on the word at `address` of its
+    // memory (src/platform/web/web_storage_threads.cpp): the value in the word after it, then the
+    // word set to 1. The memory's buffer is taken now, as it may have grown since the step began.
+    answer(memory, address, value) {
+      const words = new Int32Array(memory.buffer);
+      words[(address >> 2) + 1] = value | 0;
+      Atomics.store(words, address >> 2, 1);
+      Atomics.notify(words, address >> 2);
+    },
+
     // Tests only: from now on writes are refused at once ('refuse'), their transactions are
     // aborted part-way ('abort') or never answer ('stall'); null for a sound storage again.
     setFault(mode) { fault = mode; },

@@ -1,7 +1,8 @@
-// Entry point of the browser edition: the interactive program on the web backend, on one
-// thread. The page (web/orvane-page.js) has opened the browser's storage of the drives and made
-// drive C the current directory before this runs; the drives' files come from the storage as the
-// program looks at them (platform/web/web_storage.h).
+// Entry point of the browser edition: the interactive program on the web backend, on the
+// page's thread (the one-thread build) or on a worker of its own (the threaded build). The page
+// (web/orvane-page.js) has opened the browser's storage of the drives and made drive C the
+// current directory before this runs; the drives' files come from the storage as the program
+// looks at them (platform/web/web_storage.h).
 #include <emscripten.h>
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 
 #include "core/main_loop.h"
 #include "core/program.h"
+#include "platform/web/web_page.h"
 #include "platform/web/web_platform.h"
 
 using namespace orvane;
@@ -31,21 +33,25 @@ EMSCRIPTEN_KEEPALIVE int orvane_calc_done(const Program* p) {
 }
 }
 
+namespace {
+
+// On the page's thread, where the page's Module is, also when the program runs on a worker.
 // clang-format off
-EM_JS(void, ProgramStarted, (Program* p), {
-    if (Module.orvaneStarted) Module.orvaneStarted(p);
-});
+void ProgramStarted(Program* p) {
+    MAIN_THREAD_EM_ASM({
+        if (Module.orvaneStarted) Module.orvaneStarted($0);
+    }, p);
+}
 
 // The benchmark's picture, "SET,CALC,ULCX,ULCY,SQSW,PIXS,ITER", when the page was given one.
-EM_JS(int, BenchmarkPicture, (char* out, int size), {
-    if (!Module.orvanePicture) return 0;
-    stringToUTF8(Module.orvanePicture, out, size);
-    return 1;
-});
-
+int BenchmarkPicture(char* out, int size) {
+    return MAIN_THREAD_EM_ASM_INT({
+        if (!Module.orvanePicture) return 0;
+        stringToUTF8(Module.orvanePicture, $0, $1);
+        return 1;
+    }, out, size);
+}
 // clang-format on
-
-namespace {
 
 // Benchmarks only: the picture to start with instead of the defaults, set as the native
 // program's --picture sets it (the corners follow from the upper-left one and the side, the
@@ -74,8 +80,9 @@ void SetBenchmarkPicture(Params& a) {
 int main() {
     WebPlatform platform;
     Program program(platform);
-    // One thread: the calculation ahead makes no threads of its own then.
-    program.calc_threads = 1;
+    // The one-thread build's calculation makes no threads of its own; the threaded build's
+    // takes one per processor the browser reports.
+    program.calc_threads = web::kProgramOnWorker ? 0 : 1;
     SetBenchmarkPicture(program.params);
     ProgramStarted(&program);
     return RunProgram(program);

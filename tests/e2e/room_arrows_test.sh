@@ -15,9 +15,8 @@ report() {
 }
 include='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]'
 
-# The web thread stand-in is the one exception until it moves into calc/.
 report "platform code includes the rooms above it" "$(grep -rnE "$include(core|calc|ui|files|export|render|app)/" \
-    "$src/platform" | grep -v '/platform/web/web_threads\.cpp:' || true)"
+    "$src/platform" || true)"
 report "platform code knows the program object" "$(grep -rnE '\b(struct|class)[[:space:]]+Program\b' \
     "$src/platform" || true)"
 report "shared platform code includes a backend" "$(grep -nE "${include}platform/(sdl|headless|web)/" \

@@ -5,8 +5,8 @@
 //
 //   node browser_test.mjs --native build/release/orvane --page build/web [--group NAME]
 //
-// Groups: screens, counts, files, shell-quit, tabs, storage-faults, keyboard (all when none is
-// given). A missing browser,
+// Groups: screens, counts, files, shell-quit, tabs, storage-faults, keyboard, fit, touch, app,
+// threads (all when none is given). A missing browser,
 // package or build is a failure that says what is missing, never a skip.
 import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
@@ -28,6 +28,9 @@ function args() {
   return a;
 }
 
+// The phones and tablets puppeteer knows how to emulate.
+let devices = {};
+
 // Everything the test needs, with what to do when it is not there.
 async function requirements(a) {
   const missing = [];
@@ -38,7 +41,9 @@ async function requirements(a) {
   }
   let puppeteer = null;
   try {
-    puppeteer = (await import('puppeteer-core')).default;
+    const module = await import('puppeteer-core');
+    puppeteer = module.default;
+    devices = module.KnownDevices;
   } catch (e) {
     missing.push('the npm package puppeteer-core (web/node_modules): run scripts/install-deps --web');
   }
@@ -52,9 +57,14 @@ async function requirements(a) {
 // --- The static server -------------------------------------------------------------------------
 
 const TYPES = {'.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
-               '.wasm': 'application/wasm'};
+               '.wasm': 'application/wasm', '.png': 'image/png',
+               '.webmanifest': 'application/manifest+json'};
 
-function serve(top) {
+// The headers that make a page cross-origin isolated, which the threaded build needs.
+const ISOLATION = {'Cross-Origin-Opener-Policy': 'same-origin',
+                   'Cross-Origin-Embedder-Policy': 'require-corp'};
+
+function serve(top, headers = {}) {
   const root = path.resolve(top);
   const server = http.createServer((req, res) => {
     const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
@@ -63,7 +73,7 @@ function serve(top) {
       res.writeHead(404).end();
       return;
     }
-    res.writeHead(200, {'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream'});
+    res.writeHead(200, {'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream', ...headers});
     res.end(fs.readFileSync(file));
   });
   return new Promise(resolve => server.listen(0, '127.0.0.1', () => resolve(server)));
@@ -169,16 +179,18 @@ class Page {
     });
   }
 
-  static async open(browser, base, query = '') {
+  // `prepare` sets the page up before it is opened (a device to emulate).
+  static async open(browser, base, query = '', prepare = async () => {}) {
     const context = await browser.createBrowserContext();
-    const p = await Page.openIn(context, base, query);
+    const p = await Page.openIn(context, base, query, prepare);
     p.ownsContext = true;
     return p;
   }
 
   // Another tab of the same profile (browser context): the tabs share the site's storage.
-  static async openIn(context, base, query = '') {
+  static async openIn(context, base, query = '', prepare = async () => {}) {
     const page = await context.newPage();
+    await prepare(page);
     const p = new Page(context, page, base + '/?test' + query);
     await p.load();
     return p;
@@ -888,8 +900,343 @@ async function keyboard(a, browser, base, work) {
   await shell.close();
 }
 
+// --- Any screen, touch, and the page as an app ---------------------------------------------------
+
+// The pixels of a truecolour PNG (8 bits per channel, RGB or RGBA, no interlace) as Chromium's
+// screenshots are: {width, height, channels, data}.
+function readRgbPng(data) {
+  let pos = 8, width = 0, height = 0, channels = 0;
+  const idat = [];
+  while (pos < data.length) {
+    const length = data.readUInt32BE(pos);
+    const type = data.toString('latin1', pos + 4, pos + 8);
+    const body = data.subarray(pos + 8, pos + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0), height = body.readUInt32BE(4);
+      if (body[8] !== 8 || (body[9] !== 2 && body[9] !== 6) || body[12] !== 0) {
+        throw new Error('not an 8-bit RGB or RGBA PNG');
+      }
+      channels = body[9] === 6 ? 4 : 3;
+    }
+    if (type === 'IDAT') idat.push(body);
+    pos += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(idat));
+  const stride = width * channels;
+  const out = new Uint8Array(stride * height);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    const line = out.subarray(y * stride, (y + 1) * stride);
+    line.set(raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1)));
+    const prev = y > 0 ? out.subarray((y - 1) * stride, y * stride) : new Uint8Array(stride);
+    for (let i = 0; i < stride; ++i) {
+      const left = i >= channels ? line[i - channels] : 0, up = prev[i];
+      const ul = i >= channels ? prev[i - channels] : 0;
+      let p = 0;
+      if (filter === 1) p = left;
+      else if (filter === 2) p = up;
+      else if (filter === 3) p = (left + up) >> 1;
+      else if (filter === 4) {
+        const e = left + up - ul, pa = Math.abs(e - left), pb = Math.abs(e - up), pc = Math.abs(e - ul);
+        p = pa <= pb && pa <= pc ? left : pb <= pc ? up : ul;
+      }
+      line[i] = (line[i] + p) & 255;
+    }
+  }
+  return {width, height, channels, data: out};
+}
+
+// Where the canvas is, in CSS pixels of the viewport, and how the page fitted it.
+function canvasPlace(page) {
+  return page.page.evaluate(() => {
+    const b = document.getElementById('screen').getBoundingClientRect();
+    return {left: b.left, top: b.top, right: b.right, bottom: b.bottom, width: b.width,
+            viewWidth: document.documentElement.clientWidth, viewHeight: innerHeight,
+            scale: orvaneFit.last.scale};
+  });
+}
+
+function inView(r) {
+  const slack = 1e-3;
+  return r.left >= -slack && r.top >= -slack && r.right <= r.viewWidth + slack &&
+         r.bottom <= r.viewHeight + slack;
+}
+
+const VIEWPORTS = [[360, 640], [500, 400], [1000, 700]];
+// Also 1.1, the ratio of a browser zoomed to 110 %.
+const RATIOS = [1, 1.1, 1.25, 1.5, 2, 3];
+
+// The whole canvas in view in any window, at whole scales sharp: every screen pixel a uniform
+// square of device pixels in its colour; smaller windows get the screen scaled to their width.
+async function fitGroup(a, browser, base) {
+  const page = await Page.open(browser, base, '&keypad=0');
+  const shown = await page.canvasIndices();
+  // Each step changes the window's size too: Chromium's emulation of another devicePixelRatio
+  // alone reaches neither the resolution query nor the resize observers of the page.
+  for (const dpr of RATIOS) {
+    for (const [width, height] of VIEWPORTS) {
+      const what = `fit: ${width} x ${height} CSS pixels at ${dpr} device pixels each`;
+      await page.page.setViewport({width, height, deviceScaleFactor: dpr});
+      // The fit that follows the change (a resize, or only a change of resolution).
+      await page.page.waitForFunction((w, h, d) => {
+        const f = window.orvaneFit.last;
+        return f && Math.abs(f.dpr - d) < 1e-6 && f.height === h && innerWidth === w;
+      }, {timeout: 60000, polling: 20}, width, height, dpr);
+      const r = await canvasPlace(page);
+      check(inView(r), `${what}: the whole canvas is in view`, JSON.stringify(r));
+      const roomy = width >= 656 && height >= 496;
+      if (!roomy) {
+        const fits = Math.abs(r.width - Math.min(r.viewWidth, r.viewHeight * 4 / 3)) < 0.5;
+        check(r.scale === 0 && fits, `${what}: the screen is scaled down to the window`,
+              JSON.stringify(r));
+        continue;
+      }
+      const k = r.scale;
+      const larger = 640 * (k + 1) > (r.viewWidth - 16) * dpr || 480 * (k + 1) > (r.viewHeight - 16) * dpr;
+      check(k >= 1 && Math.abs(r.width * dpr - 640 * k) < 0.01 && larger,
+            `${what}: the largest whole number of device pixels per screen pixel`, JSON.stringify(r));
+      // Puppeteer's screenshot is taken at the device pixels of the emulated display.
+      const shot = readRgbPng(Buffer.from(await page.page.screenshot({type: 'png'})));
+      const x0 = Math.round(r.left * dpr), y0 = Math.round(r.top * dpr);
+      let bad = 0, firstBad = '';
+      for (let y = 0; y < 480 && bad < 10; ++y) {
+        for (let x = 0; x < 640; ++x) {
+          const rgb = VGA[shown[y * 640 + x]];
+          const want = [rgb >> 16 & 255, rgb >> 8 & 255, rgb & 255];
+          let uniform = true;
+          for (let dy = 0; dy < k && uniform; ++dy) {
+            for (let dx = 0; dx < k; ++dx) {
+              const at = ((y0 + y * k + dy) * shot.width + x0 + x * k + dx) * shot.channels;
+              if (shot.data[at] !== want[0] || shot.data[at + 1] !== want[1] || shot.data[at + 2] !== want[2]) {
+                uniform = false;
+                break;
+              }
+            }
+          }
+          if (!uniform && bad++ === 0) firstBad = `${x},${y}`;
+        }
+      }
+      check(shot.width === Math.round(width * dpr) && bad === 0 &&
+            Math.abs(await page.page.evaluate(() => devicePixelRatio) - dpr) < 1e-6,
+            `${what}: every screen pixel is a square of ${k} x ${k} device pixels in its colour`,
+            `${shot.width} x ${shot.height} screenshot; ${bad} pixels not, the first at ${firstBad}`);
+    }
+  }
+  await page.close();
+}
+
+// Every key the program uses, as the key pad names them.
+const PAD_KEYS = ['<up>', '<down>', '<left>', '<right>', '<ret>', '<esc>', '<sp>', '<bs>', '<tab>',
+                  '<home>', '<end>', '<pgup>', '<pgdn>', '<ins>', '<del>',
+                  ...Array.from({length: 10}, (_, i) => `<f${i + 1}>`),
+                  ...'abcdefghijklmnopqrstuvwxyz0123456789:\\.'];
+
+// A key script as the names of the pad's keys.
+function padKeys(script) {
+  const keys = [];
+  for (let i = 0; i < script.length; ++i) {
+    const end = script[i] === '<' ? script.indexOf('>', i) : i;
+    keys.push(script.slice(i, end + 1));
+    i = end;
+  }
+  return keys;
+}
+
+async function padButton(page, name) {
+  const handle = await page.page.evaluateHandle(
+      n => [...document.querySelectorAll('#keypad button')].find(b => b.dataset.key === n), name);
+  const element = handle.asElement();
+  if (!element) throw new Error(`no key ${name} on the pad`);
+  return element;
+}
+
+async function tapKeys(page, script) {
+  for (const name of padKeys(script)) {
+    await (await padButton(page, name)).tap();
+    await page.waitIdle();
+  }
+}
+
+const TOUCH_CASES = [
+  {device: 'Pixel 5', keys: 'a<down><down><right><down><down><right><ret>'},
+  {device: 'iPhone 13', keys: 'mz<right><right><down><left>'},
+  {device: 'Galaxy Tab S4 landscape', keys: 'msmc:\\pic.orv<ret><sp>', file: 'pic.orv'},
+  {device: 'iPad Pro 11 landscape', keys: 'a' + '<down>'.repeat(9) + 'h'},
+];
+
+async function touchGroup(a, browser, base) {
+  for (const c of TOUCH_CASES) {
+    const what = `touch: ${c.device}`;
+    const page = await Page.open(browser, base, '', p => p.emulate(devices[c.device]));
+    const pad = await page.page.evaluate(() => ({
+      shown: orvaneKeypad.shown(),
+      keys: [...document.querySelectorAll('#keypad button[data-key]')].map(b => b.dataset.key),
+      wide: document.documentElement.scrollWidth > innerWidth,
+      small: [...document.querySelectorAll('#keypad button')].filter(b => {
+        const r = b.getBoundingClientRect();
+        return r.width < 44 || r.height < 44;
+      }).map(b => b.dataset.key || b.id),
+    }));
+    check(pad.shown, `${what}: a finger for a pointer shows the key pad`);
+    check(JSON.stringify([...pad.keys].sort()) === JSON.stringify([...PAD_KEYS].sort()) &&
+          new Set(pad.keys).size === pad.keys.length,
+          `${what}: the pad has every key the program uses, once`, pad.keys.join(' '));
+    check(pad.small.length === 0, `${what}: every key is at least 44 CSS pixels square`, pad.small.join(' '));
+    check(!pad.wide, `${what}: the page is no wider than the screen`);
+    check(inView(await canvasPlace(page)), `${what}: the whole canvas is in view`);
+    await tapKeys(page, c.keys);
+    const dir = native(a, c.keys);
+    await checkScreen(page, dir, `${what}: tapping ${c.keys} shows what the keys show`);
+    if (c.file) {
+      check(sameBytes(await page.hook('readDriveFile', c.file),
+                      fs.readFileSync(path.join(driveC(dir), c.file))) === '',
+            `${what}: the file named on the pad is the native one`);
+    }
+    await page.close();
+  }
+
+  // A file name typed on the device's own keyboard, which reports text, not keys.
+  const text = await Page.open(browser, base, '', p => p.emulate(devices['Pixel 5']));
+  await tapKeys(text, 'msm');
+  await text.page.tap('#keypad-device-keyboard');
+  for (const c of 'c:\\dev.orv') {
+    await text.page.keyboard.sendCharacter(c);
+    await text.waitIdle();
+  }
+  await tapKeys(text, '<ret><sp>');
+  const typed = native(a, 'msmc:\\dev.orv<ret><sp>');
+  const got = await text.page.evaluate(() => orvaneTest.driveFiles());
+  check(got.includes('dev.orv') && sameBytes(await text.hook('readDriveFile', 'dev.orv'),
+                                             fs.readFileSync(path.join(driveC(typed), 'dev.orv'))) === '',
+        'touch: a file name typed on the device\'s keyboard names the native file', got.join(' '));
+  await text.close();
+
+  // A key held down repeats, and a pad that came by itself goes at a real key.
+  const page = await Page.open(browser, base, '', p => p.emulate(devices['Pixel 5']));
+  await tapKeys(page, 'a' + '<down>'.repeat(8));
+  const right = await (await padButton(page, '<right>')).boundingBox();
+  const before = await page.page.evaluate(() => orvaneKeypad.sent());
+  await page.page.touchscreen.touchStart(right.x + right.width / 2, right.y + right.height / 2);
+  await page.page.waitForFunction(n => orvaneKeypad.sent() >= n + 4, {timeout: 60000}, before);
+  await page.page.touchscreen.touchEnd();
+  await page.waitIdle();
+  const held = (await page.page.evaluate(() => orvaneKeypad.sent())) - before;
+  await checkScreen(page, native(a, 'a' + '<down>'.repeat(8) + '<right>'.repeat(held)),
+                    `touch: a key held down repeats (${held} times)`);
+  await page.page.keyboard.press('Shift');
+  await page.page.waitForFunction(() => !orvaneKeypad.shown(), {timeout: 60000});
+  check(await page.page.$eval('#keypad', e => e.hidden), 'touch: a real key hides the pad');
+  await page.page.tap('#keypad-toggle');
+  await page.page.keyboard.press('Shift');
+  check(await page.page.evaluate(() => orvaneKeypad.shown()),
+        'touch: the pad shown again by its switch stays at a real key');
+  await page.close();
+}
+
+// The manifest, the service worker, a visit without a network, and a new version.
+async function appGroup(a, browser, base, work) {
+  // A copy of the page, which the test changes into a new version.
+  const dir = path.join(work, 'app');
+  fs.cpSync(a.page, dir, {recursive: true});
+  const server = await serve(dir);
+  const url = `http://127.0.0.1:${server.address().port}`;
+  // Not a private context: there the browser offers no installing.
+  const tab = await browser.newPage();
+  const page = new Page({close: () => tab.close()}, tab, url + '/?test');
+  await page.load();
+  const cdp = await tab.createCDPSession();
+  const manifest = await cdp.send('Page.getAppManifest');
+  const data = JSON.parse(manifest.data || '{}');
+  check(manifest.errors.length === 0 && data.display === 'standalone' && data.name === 'Orvane',
+        'app: the manifest is valid', JSON.stringify(manifest.errors));
+  for (const icon of data.icons || []) {
+    const file = path.join(dir, icon.src);
+    const png = fs.existsSync(file) ? readRgbPng(fs.readFileSync(file)) : null;
+    check(png && `${png.width}x${png.height}` === icon.sizes, `app: the icon ${icon.src} is ${icon.sizes}`);
+  }
+  await tab.waitForFunction(() => navigator.serviceWorker.controller !== null, {timeout: 120000});
+  check(true, 'app: the service worker registers and controls the page');
+  const installable = await cdp.send('Page.getInstallabilityErrors');
+  check(installable.installabilityErrors.length === 0, 'app: the browser may install the page',
+        JSON.stringify(installable.installabilityErrors));
+
+  await tab.setOfflineMode(true);
+  await page.load();
+  await checkScreen(page, native(a, ''), 'app: without a network, a reload starts the program');
+  check(await tab.evaluate(() => crossOriginIsolated && orvaneBuild.threaded),
+        'app: served by the service worker, the page is isolated and runs the threaded build');
+  await tab.setOfflineMode(false);
+
+  const sw = fs.readFileSync(path.join(dir, 'sw.js'), 'utf8');
+  const version = /const VERSION = '([^']+)'/.exec(sw)[1];
+  fs.writeFileSync(path.join(dir, 'sw.js'), sw.replace(version, version + 'x'));
+  const html = fs.readFileSync(path.join(dir, 'index.html'), 'utf8');
+  fs.writeFileSync(path.join(dir, 'index.html'), html.replace('<title>Orvane</title>', '<title>Orvane 2</title>'));
+  await page.load();
+  await tab.waitForFunction(v => caches.keys().then(k => k.length === 1 && k[0] === 'orvane-' + v),
+                            {timeout: 120000}, version + 'x');
+  await tab.setOfflineMode(true);
+  await page.load();
+  check(await tab.title() === 'Orvane 2', 'app: a new version replaces the kept one on the next visit',
+        await tab.title());
+  await tab.setOfflineMode(false);
+  await page.close();
+  server.close();
+}
+
+// Served cross-origin isolated, the page runs the threaded build, with the counts of the
+// native program, also when a key stops a picture and another resumes it; served without, the
+// one-thread build.
+async function threadsGroup(a, browser, base) {
+  const server = await serve(a.page, ISOLATION);
+  const isolated = `http://127.0.0.1:${server.address().port}`;
+  const build = page => page.page.evaluate(() => [orvaneBuild.threaded, orvaneBuild.threads,
+                                                  document.getElementById('build').textContent]);
+  const plain = await Page.open(browser, base);
+  const [threaded, , said] = await build(plain);
+  check(!threaded && /one thread/.test(said), 'threads: without isolation the page runs the one-thread build', said);
+  await plain.close();
+  for (const c of ITER_CASES) {
+    const page = await Page.open(browser, isolated);
+    const [threaded, threads, said] = await build(page);
+    check(threaded && threads >= 1 && /threaded build/.test(said),
+          `threads: isolated, the page runs the threaded build (${threads} threads)`, said);
+    await page.type(c.keys);
+    await checkIter(page, native(a, c.keys), `threads: counts, ${c.what}`);
+    await page.close();
+  }
+  for (const [what, setup] of [['Mandelbrot', ''], ['Julia', 'a<right><down><right><ret>']]) {
+    const page = await Page.open(browser, isolated);
+    await page.type(setup);
+    const keys = browserKeys(BIG);
+    for (const key of keys.slice(0, -1)) await page.page.keyboard.press(key);
+    await page.waitIdle();
+    await page.startAndStop('h');
+    check(!(await page.hook('calcDone')), `threads: ${what} PIXS 650 stopped by a key`);
+    await page.type('<sp>');
+    await checkIter(page, native(a, setup + BIG), `threads: ${what} PIXS 650, interrupted and resumed`);
+    await checkScreen(page, native(a, setup + BIG), `threads: ${what} PIXS 650, its screen`);
+    await page.close();
+  }
+  // The drives from the program's worker: a save is in the browser's storage, and loads after
+  // a reload.
+  const SAVE = 'a<right><ret>msmc:\\pic.orv<ret><sp>';
+  const files = await Page.open(browser, isolated);
+  await files.type(SAVE);
+  const saved = native(a, SAVE);
+  check(sameBytes(await files.hook('readDriveFile', 'pic.orv'),
+                  fs.readFileSync(path.join(driveC(saved), 'pic.orv'))) === '',
+        'threads: an image file saved is the native one');
+  await files.load();
+  await files.type('mlmc:\\pic.orv<ret><sp>');
+  await checkIter(files, native(a, SAVE + 'mlmc:\\pic.orv<ret><sp>'),
+                  'threads: it loads after a reload');
+  await files.close();
+  server.close();
+}
+
 const GROUPS = {screens, counts, files, 'shell-quit': shellQuit, tabs, 'storage-faults': storageFaults,
-                keyboard};
+                keyboard, fit: fitGroup, touch: touchGroup, app: appGroup, threads: threadsGroup};
 
 async function main() {
   const a = args();
@@ -898,7 +1245,7 @@ async function main() {
   const base = `http://127.0.0.1:${server.address().port}`;
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-browser-'));
   const browser = await puppeteer.launch({executablePath: CHROMIUM, headless: true,
-                                          args: ['--no-sandbox', '--headless=new']});
+                                          args: ['--no-sandbox', '--headless=new', '--force-color-profile=srgb']});
   try {
     for (const [name, run] of Object.entries(GROUPS)) {
       if (!a.group || a.group === name) await run(a, browser, base, work);

@@ -1,4 +1,5 @@
-// The EM_JS side of the page. State the page keeps between calls (the canvas context, the audio
+// The EM_JS side of the page, for the one-thread build (web_page_threads.cpp is the threaded
+// build's). State the page keeps between calls (the canvas context, the audio
 // context, the pending wake-up) lives on the Module object, not in the program.
 #include "platform/web/web_page.h"
 
@@ -113,6 +114,7 @@ void WaitForWake() {
 void WakeProgram() {
     JsWake();
 }
+void ReportWaiting(unsigned) {}
 double NowMs() {
     return JsNow();
 }

@@ -5,8 +5,12 @@
 #include <emscripten/html5.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <array>
+#include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <mutex>
 #include <vector>
 
 #include "platform/poll_pacing.h"
@@ -26,7 +30,12 @@ constexpr double kFrameMs = 1000.0 / 60.0;
 }  // namespace
 
 struct WebPlatform::State {
+    // The key handler runs on the page's thread; in the threaded build the program reads the
+    // keys on its own worker, and waits on `typed` for them.
+    std::mutex keys_mutex;
+    std::condition_variable typed;
     std::deque<int> keys;  // codes of the keys typed, not yet read
+    unsigned presses = 0;  // key events that gave codes
     PollPacing pacing;
     double last_check = 0;
     double next_yield = 0;
@@ -49,13 +58,35 @@ EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* event, void* user_data) {
                          event->code};
     const std::vector<int> codes = TranslateBrowserKey(key);
     if (codes.empty()) return EM_FALSE;  // the browser's key: it does what it does with it
-    s.keys.insert(s.keys.end(), codes.begin(), codes.end());
+    {
+        const std::lock_guard lock(s.keys_mutex);
+        s.keys.insert(s.keys.end(), codes.begin(), codes.end());
+        ++s.presses;
+    }
+    s.typed.notify_one();
     web::WakeProgram();
     return EM_TRUE;  // the program's key: no scrolling, no find
 }
 
 // Keys reach the program while the canvas has the focus; the page's controls have theirs.
 constexpr const char* kKeyTarget = "#screen";
+
+bool HasKey(WebPlatform::State& s) {
+    const std::lock_guard lock(s.keys_mutex);
+    return !s.keys.empty();
+}
+
+// Sleeps until a key is queued (or, in the one-thread build, until the page wakes it).
+void WaitForKey(WebPlatform::State& s) {
+    if constexpr (web::kProgramOnWorker) {
+        std::unique_lock lock(s.keys_mutex);
+        if (!s.keys.empty()) return;
+        web::ReportWaiting(s.presses);
+        s.typed.wait(lock, [&s] { return !s.keys.empty(); });
+    } else {
+        web::WaitForWake();
+    }
+}
 
 }  // namespace
 
@@ -64,16 +95,23 @@ WebPlatform::WebPlatform() : state_(std::make_unique<State>()) {
     // files the program creates no permissions at all, and the browser's file system enforces
     // them: a saved picture could not be read back. The usual mask of a user's session instead.
     ::umask(022);
-    emscripten_set_keydown_callback(kKeyTarget, state_.get(), EM_FALSE, OnKeyDown);
+    // On the page's thread, in either build: that is where the event can still be kept from
+    // the browser.
+    emscripten_set_keydown_callback_on_thread(kKeyTarget, state_.get(), EM_FALSE, OnKeyDown,
+                                              EM_CALLBACK_THREAD_CONTEXT_MAIN_BROWSER_THREAD);
 }
 
 WebPlatform::~WebPlatform() {
-    emscripten_set_keydown_callback(kKeyTarget, nullptr, EM_FALSE, nullptr);
+    emscripten_set_keydown_callback_on_thread(kKeyTarget, nullptr, EM_FALSE, nullptr,
+                                              EM_CALLBACK_THREAD_CONTEXT_MAIN_BROWSER_THREAD);
 }
 
 bool WebPlatform::SetVideoMode(VideoMode mode) {
     State& s = *state_;
-    s.keys.clear();  // keys typed for the other mode are not for the program
+    {
+        const std::lock_guard lock(s.keys_mutex);
+        s.keys.clear();  // keys typed for the other mode are not for the program
+    }
     if (mode == VideoMode::Graphics640x480x16) Present(true);
     return true;
 }
@@ -95,7 +133,7 @@ void WebPlatform::Present(bool force) {
 
 bool WebPlatform::PollKey() {
     State& s = *state_;
-    if (!s.keys.empty()) return true;
+    if (HasKey(s)) return true;
     const double now = web::NowMs();
     const long grant = s.pacing.NextGrant(now - s.last_check, kClockCheckMs);
     s.last_check = now;
@@ -107,19 +145,23 @@ bool WebPlatform::PollKey() {
     web::YieldToBrowser();
     s.last_check = web::NowMs();
     s.next_yield = s.last_check + kFrameMs;
-    if (s.keys.empty()) return false;
+    if (!HasKey(s)) return false;
     GrantQuietPolls(0);
     return true;
 }
 
 int WebPlatform::TakeKey() {
     State& s = *state_;
-    while (s.keys.empty()) {
+    while (!HasKey(s)) {
         Present(false);
-        web::WaitForWake();
+        WaitForKey(s);
     }
-    const int code = s.keys.front();
-    s.keys.pop_front();
+    int code = 0;
+    {
+        const std::lock_guard lock(s.keys_mutex);
+        code = s.keys.front();
+        s.keys.pop_front();
+    }
     // What the key starts is shown once it has run a frame, so that a short calculation costs
     // no yield at all.
     s.last_check = web::NowMs();
@@ -143,11 +185,14 @@ void WebPlatform::Bell() {
 void WebPlatform::ConsoleWaitKey() {
     // The console's key is any key typed in the page.
     State& s = *state_;
-    while (s.keys.empty()) {
+    while (!HasKey(s)) {
         Present(false);
-        web::WaitForWake();
+        WaitForKey(s);
     }
-    s.keys.clear();
+    {
+        const std::lock_guard lock(s.keys_mutex);
+        s.keys.clear();
+    }
     // The console's lines were there for this key: the program has the screen again.
     web::ClearConsole();
 }
@@ -172,7 +217,8 @@ void WebPlatform::ExitProgram(int code) {
     Present(false);
     // The runtime ends here without unwinding, so the keys are let go of now: from here on
     // they are the page's (its button to start again).
-    emscripten_set_keydown_callback(kKeyTarget, nullptr, EM_FALSE, nullptr);
+    emscripten_set_keydown_callback_on_thread(kKeyTarget, nullptr, EM_FALSE, nullptr,
+                                              EM_CALLBACK_THREAD_CONTEXT_MAIN_BROWSER_THREAD);
     web::PageEnded(code);
     emscripten_force_exit(code);
     __builtin_unreachable();
