@@ -20,7 +20,7 @@ void ReportOpenFailure(Program& p, std::string_view what, std::string_view name,
         return;
     std::string line = "orvane: ";
     line.append(what).append(" ").append(name).append(": ").append(reason).append("\n");
-    p.platform.ErrorWrite(line);
+    p.platform.DiagnosticWrite(line);
 }
 
 }  // namespace orvane

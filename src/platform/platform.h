@@ -135,6 +135,9 @@ public:
     virtual void ConsoleWrite(std::string_view text) = 0;
     // Writes text to the error output.
     virtual void ErrorWrite(std::string_view text) = 0;
+    // Writes a line for whoever looks after the program (why a file could not be opened): the
+    // error output natively; never on the program's own screen or console.
+    virtual void DiagnosticWrite(std::string_view line) { ErrorWrite(line); }
     // Sounds the bell: character 7 to the console (and whatever the backend adds).
     virtual void Bell() = 0;
     // Waits for one key typed on the console; end of input counts as a key.

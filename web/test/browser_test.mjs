@@ -811,22 +811,19 @@ async function keyboard(a, browser, base, work) {
   check(await focused() === 'screen', 'keyboard: the canvas has the focus from the start', await focused());
   // Tab walks the page's controls, keys there are the controls', Shift+Tab comes back.
   const path1 = [];
-  for (let i = 0; i < 4; ++i) {
+  for (let i = 0; i < 5; ++i) {
     await p.keyboard.press('Tab');
     path1.push(await focused() + ':' + await ring());
   }
-  check(path1.join(' ') === 'upload-drive:solid upload:solid download-name:solid download:solid',
+  check(path1.join(' ') === 'keypad-toggle:solid upload-drive:solid upload:solid download-name:solid download:solid',
         'keyboard: Tab moves the focus through the controls, each with a visible ring', path1.join(' '));
   // A key typed at a control is the control's, not the program's (the screens below tell).
   await p.keyboard.press('h');
-  for (let i = 0; i < 4; ++i) await p.keyboard.down('Shift'), await p.keyboard.press('Tab'), await p.keyboard.up('Shift');
+  for (let i = 0; i < 5; ++i) await p.keyboard.down('Shift'), await p.keyboard.press('Tab'), await p.keyboard.up('Shift');
   check(await focused() === 'screen' && await ring() === 'solid',
         'keyboard: Shift+Tab brings the focus back to the canvas, with its ring', await focused());
   await page.type('msmc:\\k.orv<ret><sp>');
-  await p.keyboard.press('Tab');
-  await p.keyboard.press('Tab');
-  await p.keyboard.press('Tab');
-  await p.keyboard.press('Tab');
+  for (let i = 0; i < 5; ++i) await p.keyboard.press('Tab');
   const downloads = path.join(work, 'keyboard-downloads');
   fs.mkdirSync(downloads, {recursive: true});
   const cdp = await browser.target().createCDPSession();

@@ -87,6 +87,10 @@ EM_JS(void, JsClearConsole, (), {
     if (Module.orvaneConsoleClear) Module.orvaneConsoleClear();
 });
 
+EM_JS(void, JsLogDiagnostic, (const char* text, int size), {
+    console.warn(UTF8ToString(text, size).trimEnd());
+});
+
 EM_JS(void, JsPageEnded, (int code), {
     if (Module.orvaneEnded) Module.orvaneEnded(code);
 });
@@ -129,6 +133,9 @@ void AppendConsole(std::string_view text) {
 }
 void ClearConsole() {
     JsClearConsole();
+}
+void LogDiagnostic(std::string_view line) {
+    JsLogDiagnostic(line.data(), static_cast<int>(line.size()));
 }
 void PageEnded(int code) {
     JsPageEnded(code);

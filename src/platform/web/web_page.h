@@ -40,6 +40,8 @@ void Beep();
 void AppendConsole(std::string_view text);
 // Takes the console's text away from over the canvas.
 void ClearConsole();
+// Writes a line to the browser's developer console.
+void LogDiagnostic(std::string_view line);
 // Tells the page that the program ended with `code`.
 void PageEnded(int code);
 // The fixed clock the page's test hook asked for, "YYYY-MM-DD HH:MM:SS" in `out`, or false.

@@ -100,6 +100,13 @@ void ClearConsole() {
     });
 }
 
+void LogDiagnostic(std::string_view line) {
+    const std::string copy(line);
+    MAIN_THREAD_EM_ASM({
+        console.warn(UTF8ToString($0, $1).trimEnd());
+    }, copy.data(), static_cast<int>(copy.size()));
+}
+
 void PageEnded(int code) {
     MAIN_THREAD_EM_ASM({
         if (Module.orvaneEnded) Module.orvaneEnded($0);

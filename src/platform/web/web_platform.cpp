@@ -177,6 +177,10 @@ void WebPlatform::ErrorWrite(std::string_view text) {
     web::AppendConsole(text);
 }
 
+void WebPlatform::DiagnosticWrite(std::string_view line) {
+    web::LogDiagnostic(line);
+}
+
 void WebPlatform::Bell() {
     CountBell();
     web::Beep();

@@ -33,6 +33,8 @@ class WebPlatform final : public Platform {
     bool SetVideoMode(VideoMode mode) override;
     void ConsoleWrite(std::string_view text) override;
     void ErrorWrite(std::string_view text) override;
+    // The browser's developer console: the page's console lines are the program's own.
+    void DiagnosticWrite(std::string_view line) override;
     void Bell() override;
     void ConsoleWaitKey() override;
     int RunShell(std::string& error) override;
