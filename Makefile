@@ -94,23 +94,24 @@ bench: deps-test
 	@uptime
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b; done
 	$(MAKE) web
-	node --no-experimental-fetch web/test/browser_bench.mjs --page $(WEB)
+	node --no-experimental-fetch web/test/browser_bench.mjs --page $(WEB) --native $(BUILD)/orvane
 
 # Fuzzes the image-file reader with FUZZ_RUNS inputs (or for FUZZ_TIME seconds, when not 0),
-# keeping what it finds in build/fuzz/corpus.
+# keeping what it finds in build/fuzz/corpus. -max_len is the longest file the program writes:
+# the header, the 114,004-byte image area and 650 x 650 rows.
 fuzz: deps-test
 	$(MAKE) build-fuzz
 	mkdir -p $(FUZZ)/corpus
-	./$(FUZZ)/image_file_seeds $(FUZZ)/corpus
-	./$(FUZZ)/image_file_fuzz -runs=$(FUZZ_RUNS) -max_total_time=$(FUZZ_TIME) -max_len=4096 \
+	./$(FUZZ)/image_file_seeds $(FUZZ)/corpus > /dev/null
+	./$(FUZZ)/image_file_fuzz -runs=$(FUZZ_RUNS) -max_total_time=$(FUZZ_TIME) -max_len=536691 \
 		-artifact_prefix=$(FUZZ)/ $(FUZZ)/corpus
 
 # The short, repeatable fuzz run of `make test`.
 fuzz-smoke:
 	$(MAKE) build-fuzz
 	rm -rf $(FUZZ)/smoke && mkdir -p $(FUZZ)/smoke
-	./$(FUZZ)/image_file_seeds $(FUZZ)/smoke
-	./$(FUZZ)/image_file_fuzz -runs=200000 -max_total_time=45 -seed=1 -max_len=4096 \
+	./$(FUZZ)/image_file_seeds $(FUZZ)/smoke > /dev/null
+	./$(FUZZ)/image_file_fuzz -runs=200000 -max_total_time=45 -seed=1 -max_len=536691 \
 		-artifact_prefix=$(FUZZ)/ $(FUZZ)/smoke > $(FUZZ)/smoke.log 2>&1 || (tail -n 40 $(FUZZ)/smoke.log; exit 1)
 	@tail -n 1 $(FUZZ)/smoke.log
 
@@ -141,7 +142,7 @@ web: deps-web
 
 web-run: web
 	@echo "Orvane in the browser: http://127.0.0.1:$(WEB_PORT)/  (Ctrl+C stops the server)"
-	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB)
+	./scripts/web-serve $(WEB) $(WEB_PORT)
 
 # The browser tests: the page in headless Chromium against the native program.
 web-test: web

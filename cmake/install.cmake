@@ -4,8 +4,10 @@
 # files' MIME type and their thumbnailer, the icons the
 # build rendered, the AppStream data, the man page in section 6, and the README with the licence
 # texts in share/doc/orvane/.
-set(ORVANE_LICENCE "not yet chosen by the project; until it names one, all rights are reserved"
-    CACHE STRING "The licence of Orvane's own code, as the copyright file states it")
+# Orvane's own code is under the MIT licence (LICENSE at the top of the tree); the copyright
+# file carries its text in full, as Debian wants.
+file(READ "${PROJECT_SOURCE_DIR}/LICENSE" ORVANE_LICENCE_TEXT)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/LICENSE")
 set(ORVANE_PACKAGE_MAINTAINER "Orvane developers <orvane@example.org>"
     CACHE STRING "The Debian package's Maintainer field")
 

@@ -1,9 +1,16 @@
 // libFuzzer target for the image-file reader: every input is taken as an image file and goes
-// through the steps the program's loads take (read whole, checked in memory, then the screen
-// block and the rows put in place), and a loaded
-// picture through one turn of the main loop, whose engine resumes from the file's position
-// until a key stops it after a few samples. Nothing in a file may make the program read or
-// write out of bounds, allocate without limit or crash; a loaded picture must fit its buffers.
+// through the steps the program's loads take (ReadCheckedImageFile, then the screen block and
+// the rows put in place), and a loaded picture through one turn of the main loop, whose engine
+// resumes from the file's position until a key stops it after a few samples or the picture is
+// complete. Nothing in a file may make the program read or write out of bounds, allocate
+// without limit or crash; a loaded picture must fit its buffers; and the program must be able
+// to load what it would save then: the header, the image area and the rows a save writes pass
+// the same checks and decode to the very state that wrote them (a check that refused a state
+// the engines reach from an accepted file would lose the user's picture, which no crash shows).
+//
+// Inputs go up to the longest file the program writes (make fuzz: -max_len=536691, the header,
+// the 114,004-byte image area and 650 x 650 rows); the corpus starts from files the program
+// saved itself (image_file_seeds.cpp).
 //
 // Each input is made cheap, so that millions of them run in a while: a fresh program on one
 // platform and one calculation kept for the whole run. The platform's screen is put back to
@@ -12,6 +19,7 @@
 // only what costs: the screen's memory, the staging area of the calculation, its threads.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -22,6 +30,7 @@
 #include "calc/accelerator.h"
 #include "core/main_loop.h"
 #include "core/program.h"
+#include "files/image_capture.h"
 #include "files/image_file.h"
 #include "files/image_load.h"
 #include "platform/platform.h"
@@ -47,6 +56,10 @@ class InputFile final : public File {
     bool Flush() override { return true; }
     bool Close() override { return true; }
     long Size() override { return static_cast<long>(total_); }
+    bool Rewind() override {
+        pos_ = 0;
+        return true;
+    }
 
   private:
     const std::uint8_t* data_;
@@ -112,15 +125,41 @@ struct Run {
         new CalcAccelerator(1, BestWidth())};
 };
 
+// What a save of the program's state now writes (the header, the image area as the main loop
+// sized it, rows 1 .. row), read back as a load reads it: accepted, with the same header bytes
+// and rows.
+void RequireSaveLoadsBack(Program& p) {
+    const Params& a = p.params;
+    const CalcState& c = p.calc;
+    const ImageHeaderBytes header = EncodeImageHeader(a, c);
+    Block screen_save(static_cast<std::size_t>(std::max(c.image_bytes, 0)));
+    Require(CaptureImageArea(p, screen_save));
+    const std::size_t row_bytes =
+        static_cast<std::size_t>(c.row) * static_cast<std::size_t>(a.PIXS);
+    Require(p.IterBuffer && p.IterBuffer->size() >= row_bytes);
+    std::vector<std::uint8_t> file(header.begin(), header.end());
+    file.insert(file.end(), screen_save.begin(), screen_save.end());
+    file.insert(file.end(), p.IterBuffer->begin(),
+                p.IterBuffer->begin() + static_cast<long>(row_bytes));
+    ImageFileContents contents{p.params, p.calc, {}, {}, {}};
+    if (const std::string_view why = CheckImageFile(file, p.screen_config, contents);
+        !why.empty()) {
+        std::fprintf(stderr, "a save of a state reached from an accepted file is refused: %.*s\n",
+                     static_cast<int>(why.size()), why.data());
+        std::abort();
+    }
+    Require(EncodeImageHeader(contents.params, contents.calc) == header);
+    Require(std::equal(contents.rows.begin(), contents.rows.end(), p.IterBuffer->begin()));
+}
+
 // The steps of a load on program `p`, started here.
 void LoadInto(Program& p, const std::uint8_t* data, std::size_t size, std::size_t padding) {
     try {
         if (!StartUp(p)) return;
         InputFile file(data, size, padding);
-        std::vector<std::uint8_t> bytes;
-        ImageFileContents contents{p.params, p.calc, {}, {}, {}};
-        if (!ReadImageFile(p.platform, file, p.screen_config, bytes).empty()) return;
-        if (!CheckImageFile(bytes, p.screen_config, contents).empty()) return;
+        const ImageFileRead read = ReadCheckedImageFile(p, file);
+        if (!read.accepted()) return;
+        const ImageFileContents& contents = read.contents;
         const Params& accepted = contents.params;
         Require(accepted.PIXS >= 20 && accepted.PIXS <= 650 && accepted.CMOD >= 1 &&
                 contents.calc.row >= 0 && contents.calc.row <= accepted.PIXS);
@@ -132,14 +171,36 @@ void LoadInto(Program& p, const std::uint8_t* data, std::size_t size, std::size_
         }
         Require(p.IterBuffer && p.IterBuffer->size() == static_cast<std::size_t>(a.PIXS) * a.PIXS);
         Require(p.RowBuffer && p.RowBuffer->size() == static_cast<std::size_t>(a.PIXS));
-        // From the resume position the engine writes one byte per remaining sample.
+        // The program holds what the file says, header field for header field.
+        Require(std::equal(read.bytes.begin(), read.bytes.begin() + kImageHeaderBytes,
+                           EncodeImageHeader(a, c).begin()));
+        // From the resume position of an unfinished picture the engine writes one byte per
+        // remaining sample; a complete one is not calculated again.
         const long cells = static_cast<long>(a.PIXS) * a.PIXS;
         const long done = (c.resume_row - 1L) * a.PIXS + (c.resume_col - 1L);
-        Require(c.resume_row > a.PIXS || c.resume_index + (cells - done) <= cells);
+        Require(c.calc_done == 1 || c.resume_index + (cells - done) <= cells);
         MainLoopTurn(p);
+        // The engine went on from the file's position and a key stopped it, or it completed:
+        // a save is allowed now, and what it writes must load.
+        if (a.setup_altered == 0 && c.buffers_missing == 0) RequireSaveLoadsBack(p);
     } catch (const ProgramExit&) {
         // The keys ran out at a key wait: the run ends as the headless program's does.
     }
+}
+
+// The length the header of an input announces (header, screen block, rows), or 0 when it has no
+// header or announces more than the longest file.
+std::size_t AnnouncedLength(const std::uint8_t* data, std::size_t size) {
+    if (size < kImageHeaderBytes) return 0;
+    auto i16 = [&](std::size_t at) {
+        return static_cast<std::int16_t>(data[at] | data[at + 1] << 8);
+    };
+    const std::int64_t image_bytes = static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(data[183]) | static_cast<std::uint32_t>(data[184]) << 8 |
+        static_cast<std::uint32_t>(data[185]) << 16 | static_cast<std::uint32_t>(data[186]) << 24);
+    const std::int64_t length = static_cast<std::int64_t>(kImageHeaderBytes) + image_bytes +
+                                static_cast<std::int64_t>(i16(154)) * i16(41);
+    return length > 0 && length <= 187 + 114004 + 422500 ? static_cast<std::size_t>(length) : 0;
 }
 
 // One load of the input as a file with `padding` bytes after it.
@@ -158,9 +219,10 @@ void LoadInput(Run& run, const std::uint8_t* data, std::size_t size, std::size_t
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static Run run;
-    // An input with an odd last byte is read with 64 KB of zeros after it, so that small inputs
-    // reach the checks behind the file's length too.
+    // An input with an odd last byte is read with zeros after it up to the length its header
+    // announces, so that small inputs reach the checks behind the file's length too.
     const bool padded = size > 0 && (data[size - 1] & 1) != 0;
-    LoadInput(run, data, size, padded ? std::size_t{1} << 16 : 0);
+    const std::size_t announced = padded ? AnnouncedLength(data, size) : 0;
+    LoadInput(run, data, size, announced > size ? announced - size : 0);
     return 0;
 }

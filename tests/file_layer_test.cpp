@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
 
 #include "files/replacing_file.h"
 #include "platform/headless/headless_platform.h"
@@ -79,6 +80,57 @@ TEST(FileLayer, NewFileHasNoNameUntilItReplacesItsTarget) {
     EXPECT_EQ(ReadFileText(dir / "pic.orv"), "new");
 }
 
+// A file kept open after it replaced its target reads back what was written, whatever is put
+// under the name afterwards, and counts as unchanged while it is read; a file committed the
+// ordinary way hands out nothing.
+TEST(FileLayer, KeptOpenFileReadsBackWhatWasWritten) {
+    TempDir dir;
+    HeadlessPlatform platform({});
+    std::unique_ptr<ReplacingFile> file =
+        ReplacingFile::Create(platform, dir / "tmp.orv", ReplacingFile::Keep::kOpen);
+    ASSERT_TRUE(file);
+    file->Write("ours");
+    ASSERT_TRUE(file->Commit());
+    std::unique_ptr<File> own = file->TakeFile();
+    ASSERT_TRUE(own);
+    EXPECT_FALSE(file->TakeFile()) << "handed out once";
+    // Another program's save under the name: a new file renamed over it.
+    WriteFileBytes(dir / "other", {'t', 'h', 'e', 'i', 'r', 's'});
+    fs::rename(dir / "other", dir / "tmp.orv");
+    ASSERT_TRUE(platform.ReopenForReading(*own));
+    std::uint8_t back[8] = {};
+    EXPECT_EQ(own->Read(back, sizeof back), 4u);
+    EXPECT_EQ(std::string(back, back + 4), "ours");
+    EXPECT_EQ(ReadFileText(dir / "tmp.orv"), "theirs");
+
+    std::unique_ptr<ReplacingFile> closed = ReplacingFile::Create(platform, dir / "pic.orv");
+    ASSERT_TRUE(closed);
+    closed->Write("x");
+    ASSERT_TRUE(closed->Commit());
+    EXPECT_FALSE(closed->TakeFile());
+}
+
+// A temporary file's name is short whatever the target's, so that the longest name a folder
+// takes can be replaced; a failed open keeps the system's reason.
+TEST(FileLayer, TemporaryNamesFitAndFailedOpensKeepTheirReason) {
+    TempDir dir;
+    HeadlessPlatform platform({});
+    const std::string longest = std::string(251, 'x') + ".orv";
+    std::unique_ptr<ReplacingFile> file = ReplacingFile::Create(platform, dir / longest);
+    ASSERT_TRUE(file);
+    file->Write("new");
+    EXPECT_TRUE(file->Commit());
+    EXPECT_EQ(ReadFileText(dir / longest), "new");
+
+    EXPECT_FALSE(platform.OpenRead(dir / "missing.orv"));
+    EXPECT_EQ(platform.open_error(), "No such file or directory");
+    fs::create_directories(dir / "dir.orv");
+    EXPECT_FALSE(ReplacingFile::Create(platform, dir / "dir.orv"));
+    EXPECT_EQ(platform.open_error(), "Is a directory");
+    EXPECT_FALSE(platform.CreateExclusive(dir / "dir.orv"));
+    EXPECT_EQ(platform.open_error(), "File exists");
+}
+
 TEST(FileLayer, OnlyRegularFilesAreOpenedForReading) {
     TempDir dir;
     HeadlessPlatform platform({});
@@ -93,10 +145,7 @@ TEST(FileLayer, OnlyRegularFilesAreOpenedForReading) {
 
     WriteFileBytes(dir / "pic", {1, 2, 3});
     std::unique_ptr<File> file = platform.OpenRead(dir / "pic");
-    ASSERT_TRUE(file);
-    EXPECT_FALSE(file->ChangedSinceOpen());
-    fs::resize_file(dir / "pic", 1);
-    EXPECT_TRUE(file->ChangedSinceOpen());
+    EXPECT_TRUE(file);
 }
 
 }  // namespace

@@ -211,6 +211,13 @@ TEST_F(FileRacesE2E, FileChangedDuringALoadIsRefusedAndNothingIsLost) {
     } cases[] = {
         {"truncated", [](const std::string& f) { fs::resize_file(f, 187 + 50000); }},
         {"grown", [](const std::string& f) { std::ofstream(f, std::ios::app) << "more rows"; }},
+        // A byte of the header, which was read already: the read of what follows cannot tell.
+        {"rewritten in place, same length",
+         [](const std::string& f) {
+             std::fstream file(f, std::ios::in | std::ios::out | std::ios::binary);
+             file.seekp(100);
+             file.put('\x55');
+         }},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -227,14 +234,21 @@ TEST_F(FileRacesE2E, FileChangedDuringALoadIsRefusedAndNothingIsLost) {
         EXPECT_EQ(r.TextAt(16, 3, 15), "No Image File!!");
         ExpectSamePicture(r, Plain());
     }
-    // Left alone meanwhile, the file loads.
-    TempDir dir;
-    RunHeadless(std::string(kPartialSave) + "<sp>", {}, dir.path());
-    const std::string pause = dir / "paused";
-    BackgroundRun loader("mlmc:\\pic.orv<ret>", PauseAt("load-header-read", pause), dir.path());
-    ASSERT_TRUE(WaitForFile(pause));
-    fs::remove(pause);
-    EXPECT_EQ(loader.Join().TextAt(18, 3, 13), " Loaded OK!!!");
+    // Left alone meanwhile, or only touched (its time stamp changed, not a byte), the file loads.
+    for (bool touched : {false, true}) {
+        SCOPED_TRACE(touched ? "touched" : "left alone");
+        TempDir dir;
+        RunHeadless(std::string(kPartialSave) + "<sp>", {}, dir.path());
+        const std::string file = DriveC(dir.path()) + "/pic.orv";
+        const std::string pause = dir / "paused";
+        BackgroundRun loader("mlmc:\\pic.orv<ret>", PauseAt("load-header-read", pause), dir.path());
+        ASSERT_TRUE(WaitForFile(pause));
+        if (touched) {
+            fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(5));
+        }
+        fs::remove(pause);
+        EXPECT_EQ(loader.Join().TextAt(18, 3, 13), " Loaded OK!!!");
+    }
 }
 
 // Names that are not regular files: opened without waiting and refused as open failures; a
@@ -426,7 +440,7 @@ TEST_F(FileRacesE2E, KilledAtEachStepOfASave) {
     } cases[] = {
         {"spill-written", false, 1},  // c:\IT_TMP.TMP
         {"commit-synced", false, 0},  // the new file has no name yet
-        {"commit-named", false, 1},   // .pic.orv.XXXXXX
+        {"commit-named", false, 1},   // .orvane-tmp-pic.orv-XXXXXX
         {"commit-renamed", true, 0},
     };
     for (const Case& k : cases) {
@@ -465,7 +479,7 @@ TEST_F(FileRacesE2E, KilledAtEachStepOfASave) {
         std::vector<std::string> left = DirectoryEntries(c);
         std::erase(left, "pic.orv");
         for (const std::string& name : left) {
-            EXPECT_EQ(name.rfind(".pic.orv.", 0), 0u) << name;
+            EXPECT_EQ(name.rfind(".orvane-tmp-pic.orv-", 0), 0u) << name;
             // Two minutes old: the next save removes it.
             fs::last_write_time(c + "/" + name,
                                 fs::file_time_type::clock::now() - std::chrono::minutes(2));

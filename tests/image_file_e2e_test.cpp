@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
 
 #include "files/image_save.h"
 #include "support/picture_fixture.h"
@@ -115,6 +118,105 @@ TEST(ImageFileE2E, InterruptedPictureSavedLoadedAndFinished) {
     EXPECT_EQ(loader.state["pixel_count"], 14400);
     // The same picture as the run that saved it, the one undrawn run after the resume included.
     EXPECT_EQ(ImageArea(loader), ImageArea(saver));
+}
+
+// A picture stopped by a key and then finished keeps the resume fields of the stop, with the
+// column back at 1 (calc_done 1, row PIXS, resume_col 1, resume_row and resume_index of the
+// stop). Saved, it loads and renders; saved again after a load, too; and the shell escape of
+// such a picture comes back as it was.
+TEST(ImageFileE2E, StoppedThenFinishedPictureLoadsRendersAndComesBackFromTheShell) {
+    TempDir dir;
+    HeadlessResult loaded =
+        RunHeadless("<after 3000><sp>msmc:\\v.orv<ret><sp>mlmc:\\v.orv<ret>", {}, dir.path());
+    ASSERT_EQ(loaded.process.exit_code, 0) << loaded.process.err;
+    EXPECT_EQ(loaded.TextAt(18, 3, 13), " Loaded OK!!!");
+    const std::vector<std::uint8_t> file = ReadFileBytes(DriveC(dir) + "/v.orv");
+    EXPECT_EQ(ReadI16(file, 161), 1);     // calc_done
+    EXPECT_EQ(ReadI16(file, 171), 1);     // resume_col
+    EXPECT_EQ(ReadI16(file, 173), 25);    // resume_row
+    EXPECT_EQ(ReadI32(file, 179), 3000);  // resume_index
+    ProcessResult render = RunProcess(
+        ORVANE_BINARY, {"--render", "out.png", "--size", "100", "--from", DriveC(dir) + "/v.orv"},
+        dir.path());
+    EXPECT_EQ(render.exit_code, 0) << render.err;
+
+    // Loaded partial, finished and saved again.
+    HeadlessResult again = RunHeadless(
+        "<after 500>msmc:\\p.orv<ret><sp><after 1>mlmc:\\p.orv<ret><sp>msmc:\\q.orv<ret><sp>"
+        "mlmc:\\q.orv<ret>",
+        {}, dir.path());
+    EXPECT_EQ(again.TextAt(18, 3, 13), " Loaded OK!!!");
+
+    // The shell escape: the snapshot comes back, nothing is calculated anew.
+    const std::string shell = dir / "exit0";
+    { std::ofstream(shell) << "#!/bin/sh\nexit 0\n"; }
+    fs::permissions(shell, fs::perms::owner_all);
+    HeadlessResult plain = RunHeadless("<after 3000><sp>", {}, dir.path());
+    HeadlessResult escaped = RunHeadless("<after 3000><sp>mdd", {}, dir.path(), {"SHELL=" + shell});
+    ASSERT_EQ(escaped.process.exit_code, 0) << escaped.process.err;
+    for (const std::string& line : escaped.text) {
+        EXPECT_EQ(line.find("No Image File!!"), std::string::npos) << "the snapshot was refused";
+    }
+    EXPECT_EQ(escaped.iter, plain.iter);
+    for (const auto& [name, value] : plain.state) {
+        if (name == "bells" || name == "write_pos" || name.rfind("cursor_", 0) == 0) continue;
+        EXPECT_EQ(escaped.state[name], value) << name;
+    }
+    EXPECT_EQ(escaped.state["bells"], plain.state["bells"] + 1);  // the return's bell alone
+}
+
+// Files the program never writes, through the real binary: the load says "No Image File!!" and
+// the picture stays; a render names the reason.
+TEST(ImageFileE2E, ImpossibleFilesAreRefusedWithTheirReason) {
+    TempDir dir;
+    RunHeadless("<after 3000><sp>msmc:\\done.orv<ret>", {}, dir.path());
+    RunHeadless("<after 4370>msmc:\\part.orv<ret>", {}, dir.path());
+    const std::vector<std::uint8_t> done = ReadFileBytes(DriveC(dir) + "/done.orv");
+    const std::vector<std::uint8_t> part = ReadFileBytes(DriveC(dir) + "/part.orv");
+    ASSERT_EQ(done.size(), 187u + 114004 + 14400);
+    ASSERT_EQ(part.size(), 187u + 114004 + 37 * 120);
+    using Bytes = std::vector<std::uint8_t>;
+    auto edit = [](Bytes b, std::function<void(Bytes&)> f) {
+        f(b);
+        return b;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        Bytes file;
+        const char* reason;
+    } cases[] = {
+        {"ULCX NaN", edit(done, [&](Bytes& b) { PutF32(b, 25, nan); }), "ULCX not finite"},
+        {"CONY infinite", edit(done, [&](Bytes& b) { PutF32(b, 84, -inf); }), "CONY not finite"},
+        {"INFL infinite", edit(part, [&](Bytes& b) { PutF32(b, 88, inf); }), "INFL not finite"},
+        {"zi2 NaN", edit(part, [&](Bytes& b) { PutF32(b, 116, nan); }), "zi2 not finite"},
+        {"resume_x infinite", edit(part, [&](Bytes& b) { PutF32(b, 167, inf); }),
+         "resume_x not finite"},
+        {"a partial picture marked complete", edit(part, [](Bytes& b) { PutI16(b, 161, 1); }),
+         "unfinished picture marked complete"},
+        {"a complete picture with its stop's column",
+         edit(done, [](Bytes& b) { PutI16(b, 171, 41); }), "resume position out of range"},
+        {"a stopped picture with resume_index behind",
+         edit(part, [](Bytes& b) { PutI32(b, 179, 4000), PutI32(b, 175, 4000); }),
+         "resume position out of range"},
+        {"a row count the file does not hold",
+         edit(part, [](Bytes& b) { b.resize(b.size() + 120, 0); }), "file longer than its rows"},
+        {"a row short", edit(part, [](Bytes& b) { b.resize(b.size() - 120); }), "file too short"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        WriteFileBytes(DriveC(dir) + "/x.orv", k.file);
+        HeadlessResult r = RunHeadless("<after 700>mlmc:\\x.orv<ret>", {}, dir.path());
+        EXPECT_EQ(r.TextAt(16, 3, 15), "No Image File!!");
+        EXPECT_EQ(r.state["pixel_count"], 700);  // the picture stays
+        ProcessResult render =
+            RunProcess(ORVANE_BINARY, {"--render", "out.png", "--size", "100", "--from", "x.orv"},
+                       DriveC(dir));
+        EXPECT_EQ(render.exit_code, 1);
+        EXPECT_EQ(render.err,
+                  std::string("orvane: x.orv: not an Orvane image file: ") + k.reason + "\n");
+    }
 }
 
 TEST(ImageFileE2E, FileOfPixs200LoadsIntoPixs120) {

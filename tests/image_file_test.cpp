@@ -8,6 +8,8 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "support/reference_header.h"
 
@@ -100,13 +102,26 @@ struct Header {
     ScreenBlockStart block{478, 475};
     long length = 0;
     Header() {
-        c.row = 37, c.resume_row = 37, c.resume_col = 51, c.pixel_count = 36 * 120 + 50;
+        c.row = 37, c.col = 50, c.resume_row = 37, c.resume_col = 51, c.pixel_count = 36 * 120 + 50;
         c.resume_index = c.pixel_count, c.image_bytes = 114004;
         length = 187 + 114004 + 37 * 120;
     }
 };
 
-TEST(ImageHeaderUsable, KeepsEveryNumberInsideTheBuffers) {
+// The stopped picture of Header completed without another stop, and the same completed after a
+// stop in row 100, column 7: what the engines leave at the end.
+void Complete(Header& h, int stop_row = 37, int stop_col = 50) {
+    h.c.calc_done = 1, h.c.row = 120, h.c.col = 121, h.c.pixel_count = 14400;
+    h.c.resume_row = static_cast<std::int16_t>(stop_row), h.c.resume_col = 1;
+    h.c.resume_index = (stop_row - 1) * 120 + stop_col;
+    h.length = 187 + 114004 + 14400;
+}
+
+bool Usable(const Header& h, const ScreenConfig& screen) {
+    return ImageHeaderRefusal(h.a, h.c, h.block, screen, h.length).empty();
+}
+
+TEST(ImageHeaderRefusal, KeepsEveryNumberInsideTheBuffers) {
     const ScreenConfig screen{640, 480, 80, 30};
     using Edit = std::function<void(Header&)>;
     struct Case {
@@ -115,25 +130,26 @@ TEST(ImageHeaderUsable, KeepsEveryNumberInsideTheBuffers) {
         bool usable;
     } cases[] = {
         {"as saved", [](Header&) {}, true},
-        {"complete picture",
-         [](Header& h) {
-             h.c.row = 120, h.c.calc_done = 1, h.c.pixel_count = 14400, h.length += 83 * 120;
-         },
-         true},
+        {"complete picture", [](Header& h) { Complete(h); }, true},
         {"nothing calculated",
          [](Header& h) {
-             h.c.row = 0, h.c.resume_row = 1, h.c.resume_col = 1, h.c.pixel_count = 0,
-             h.c.resume_index = 0;
+             h.c.row = 0, h.c.col = 0, h.c.resume_row = 1, h.c.resume_col = 1, h.c.pixel_count = 0,
+             h.c.resume_index = 0, h.length = 187 + 114004;
          },
-         true},
+         false},
         {"PIXS 19", [](Header& h) { h.a.PIXS = 19; }, false},
         {"PIXS 20",
          [](Header& h) {
-             h.a.PIXS = 20, h.c.row = 20, h.c.resume_row = 20, h.c.resume_col = 1,
-             h.c.resume_index = 380, h.c.pixel_count = 380;
+             h.a.PIXS = 20, h.c.row = 20, h.c.col = 20, h.c.resume_row = 20, h.c.resume_col = 21,
+             h.c.resume_index = 400, h.c.pixel_count = 400, h.length = 187 + 114004 + 400;
          },
          true},
-        {"PIXS 650", [](Header& h) { h.a.PIXS = 650, h.length = 187 + 114004 + 37 * 650; }, true},
+        {"PIXS 650",
+         [](Header& h) {
+             h.a.PIXS = 650, h.c.resume_index = h.c.pixel_count = 36 * 650 + 50,
+             h.length = 187 + 114004 + 37 * 650;
+         },
+         true},
         {"PIXS 651", [](Header& h) { h.a.PIXS = 651, h.length = 1 << 30; }, false},
         {"PIXS 30000", [](Header& h) { h.a.PIXS = 30000, h.length = 1 << 30; }, false},
         {"PIXS negative", [](Header& h) { h.a.PIXS = -120; }, false},
@@ -144,25 +160,26 @@ TEST(ImageHeaderUsable, KeepsEveryNumberInsideTheBuffers) {
         {"ITER 0", [](Header& h) { h.a.ITER = 0; }, true},
         {"ITER 255", [](Header& h) { h.a.ITER = 255; }, true},
         {"COMP negative", [](Header& h) { h.a.COMP = -4; }, true},
-        {"window NaN", [](Header& h) { h.a.ULCX = std::numeric_limits<float>::quiet_NaN(); }, true},
+        {"window NaN", [](Header& h) { h.a.ULCX = std::numeric_limits<float>::quiet_NaN(); },
+         false},
         {"row negative", [](Header& h) { h.c.row = -1; }, false},
         {"row PIXS + 1", [](Header& h) { h.c.row = 121, h.length = 1 << 30; }, false},
         {"resume_row 0", [](Header& h) { h.c.resume_row = 0; }, false},
-        {"resume_row PIXS + 1", [](Header& h) { h.c.resume_row = 121, h.c.resume_col = 1; }, true},
+        {"resume_row PIXS + 1", [](Header& h) { h.c.resume_row = 121, h.c.resume_col = 1; }, false},
         {"resume_row PIXS + 2", [](Header& h) { h.c.resume_row = 122, h.c.resume_col = 1; }, false},
         {"resume_row negative", [](Header& h) { h.c.resume_row = -5; }, false},
         {"resume_col 0", [](Header& h) { h.c.resume_col = 0; }, false},
-        {"resume_col PIXS + 1", [](Header& h) { h.c.resume_col = 121; }, true},
+        {"resume_col PIXS + 1", [](Header& h) { h.c.resume_col = 121; }, false},
         {"resume_col PIXS + 2", [](Header& h) { h.c.resume_col = 122; }, false},
         {"resume_index negative", [](Header& h) { h.c.resume_index = -1; }, false},
         {"resume_index past its position", [](Header& h) { h.c.resume_index += 1; }, false},
-        {"resume_index behind its position", [](Header& h) { h.c.resume_index -= 10; }, true},
+        {"resume_index behind its position", [](Header& h) { h.c.resume_index -= 10; }, false},
         {"resume_index huge", [](Header& h) { h.c.resume_index = 0x7FFFFFFF; }, false},
         {"resume_index past the buffer",
          [](Header& h) { h.c.resume_row = 121, h.c.resume_col = 2, h.c.resume_index = 14401; },
          false},
         {"pixel_count negative", [](Header& h) { h.c.pixel_count = -1; }, false},
-        {"pixel_count full", [](Header& h) { h.c.pixel_count = 14400; }, true},
+        {"pixel_count full", [](Header& h) { h.c.pixel_count = 14400; }, false},
         {"pixel_count past the buffer", [](Header& h) { h.c.pixel_count = 14401; }, false},
         {"image_bytes one more", [](Header& h) { h.c.image_bytes += 1, h.length += 1; }, false},
         {"image_bytes one less", [](Header& h) { h.c.image_bytes -= 1; }, false},
@@ -172,7 +189,8 @@ TEST(ImageHeaderUsable, KeepsEveryNumberInsideTheBuffers) {
          false},
         {"smaller block",
          [](Header& h) {
-             h.block = {100, 50}, h.c.image_bytes = 4 + 50 * 4 * 13;
+             h.block = {100, 50}, h.c.image_bytes = 4 + 50 * 4 * 13,
+             h.length = 187 + h.c.image_bytes + 37 * 120;
          },
          true},
         {"block width 0",
@@ -202,7 +220,7 @@ TEST(ImageHeaderUsable, KeepsEveryNumberInsideTheBuffers) {
          },
          false},
         {"one byte short", [](Header& h) { h.length -= 1; }, false},
-        {"longer than needed", [](Header& h) { h.length += 1000; }, true},
+        {"longer than needed", [](Header& h) { h.length += 1000; }, false},
         {"length unknown", [](Header& h) { h.length = -1; }, false},
         {"box one column wide", [](Header& h) { h.a.win_right = 1; }, false},
         {"box past the screen", [](Header& h) { h.a.win_right = 81; }, false},
@@ -241,7 +259,135 @@ TEST(ImageHeaderUsable, KeepsEveryNumberInsideTheBuffers) {
     for (const Case& k : cases) {
         Header h;
         k.edit(h);
-        EXPECT_EQ(ImageHeaderUsable(h.a, h.c, h.block, screen, h.length), k.usable) << k.what;
+        EXPECT_EQ(Usable(h, screen), k.usable) << k.what;
+    }
+}
+
+// What the engines leave in a file is accepted, and nothing else: the reason names what gives a
+// file away. Values alter mode reaches at its limits are accepted as well.
+TEST(ImageHeaderRefusal, TakesTheStatesTheEnginesLeaveAndNothingElse) {
+    const ScreenConfig screen{640, 480, 80, 30};
+    auto stop = [](Header& h, int row, int col) {
+        h.c.row = static_cast<std::int16_t>(row), h.c.col = static_cast<std::int16_t>(col);
+        h.c.resume_row = h.c.row, h.c.resume_col = static_cast<std::int16_t>(col + 1);
+        h.c.resume_index = h.c.pixel_count = (row - 1) * 120 + col;
+        h.length = 187 + 114004 + row * 120;
+    };
+    using Edit = std::function<void(Header&)>;
+    struct Case {
+        const char* what;
+        Edit edit;
+        std::string_view reason;
+    };
+    std::vector<Case> cases = {
+        {"stopped in a row", [](Header&) {}, ""},
+        {"stopped after the first sample", [&](Header& h) { stop(h, 1, 1); }, ""},
+        {"stopped after a row's last sample", [&](Header& h) { stop(h, 37, 120); }, ""},
+        {"stopped after the last sample", [&](Header& h) { stop(h, 120, 120); }, ""},
+        {"complete, never stopped", [](Header& h) { Complete(h, 1, 0); }, ""},
+        {"complete after a stop in a row", [](Header& h) { Complete(h); }, ""},
+        {"complete after a stop at a row's end", [](Header& h) { Complete(h, 37, 120); }, ""},
+        {"complete after a stop at the last sample", [](Header& h) { Complete(h, 120, 120); }, ""},
+        {"complete after a stop in the first row", [](Header& h) { Complete(h, 1, 1); }, ""},
+        {"alter mode's limits",
+         [](Header& h) {
+             h.a.ITER = 254, h.a.COMP = 32000, h.a.CMOD = 254, h.a.CALC = 1, h.a.SET = 1;
+             h.a.MAGN = 999.999f, h.a.SQSW = 0.0040000039f, h.a.ULCX = -2.0333f;
+             h.a.LRCY = 2.0333f, h.a.CONX = 2.03f, h.a.CONY = -2.03f, h.a.INFL = 1.3e-5f;
+             h.a.INFX = 0;
+         },
+         ""},
+        {"alter mode's other limits", [](Header& h) { h.a.ITER = 30, h.a.COMP = 4, h.a.CMOD = 2; },
+         ""},
+        {"calc_done 2", [](Header& h) { h.c.calc_done = 2; }, "bad calc_done"},
+        {"calc_done -1", [](Header& h) { h.c.calc_done = -1; }, "bad calc_done"},
+        {"partial marked complete", [](Header& h) { h.c.calc_done = 1; },
+         "unfinished picture marked complete"},
+        {"complete but a sample short", [](Header& h) { Complete(h), h.c.pixel_count = 14399; },
+         "unfinished picture marked complete"},
+        {"complete with its stop's column", [](Header& h) { Complete(h), h.c.resume_col = 51; },
+         "resume position out of range"},
+        {"complete with col PIXS", [](Header& h) { Complete(h), h.c.col = 120; },
+         "resume position out of range"},
+        {"complete with a stop before its row's first sample",
+         [](Header& h) { Complete(h, 37, 0); }, "resume position out of range"},
+        {"complete with a stop past its row", [](Header& h) { Complete(h, 37, 121); },
+         "resume position out of range"},
+        {"complete with resume_row 0", [](Header& h) { Complete(h, 0, 50); },
+         "resume position out of range"},
+        {"complete with resume_row PIXS + 1", [](Header& h) { Complete(h, 121, 0); },
+         "resume position out of range"},
+        {"stopped with resume_col 1",
+         [](Header& h) {
+             h.c.resume_col = 1, h.c.col = 0, h.c.resume_index = h.c.pixel_count = 36 * 120;
+         },
+         "resume position out of range"},
+        {"stopped, row not resume_row", [](Header& h) { h.c.resume_row = 36; },
+         "resume position out of range"},
+        {"stopped, pixel_count not resume_index", [](Header& h) { h.c.pixel_count -= 1; },
+         "resume position out of range"},
+        {"stopped, col not resume_col - 1", [](Header& h) { h.c.col = 51; },
+         "resume position out of range"},
+        {"stopped before any sample",
+         [](Header& h) {
+             h.c.row = 0, h.c.col = 0, h.c.resume_row = 1, h.c.resume_col = 1;
+             h.c.resume_index = h.c.pixel_count = 0, h.length = 187 + 114004;
+         },
+         "resume position out of range"},
+        {"a row byte more", [](Header& h) { h.length += 1; }, "file longer than its rows"},
+        {"a row more", [](Header& h) { h.length += 120; }, "file longer than its rows"},
+        {"a row byte less", [](Header& h) { h.length -= 1; }, "file too short"},
+        {"coordinates at the bound",
+         [](Header& h) { h.a.ULCX = -1e6f, h.a.CONY = 1e6f, h.c.zr2 = 3e38f, h.a.MAGN = 1e30f; },
+         ""},
+        {"ULCX beyond the bound", [](Header& h) { h.a.ULCX = -1.1e6f; }, "ULCX out of range"},
+        {"CONX beyond the bound", [](Header& h) { h.a.CONX = 1e30f; }, "CONX out of range"},
+        {"resume_x beyond the bound", [](Header& h) { h.c.resume_x = 3e38f; },
+         "resume_x out of range"},
+    };
+    // Every float32 field, NaN and both infinities.
+    const struct {
+        const char* name;
+        float Params::*param;
+        float CalcState::*calc;
+    } floats[] = {
+        {"ULCX", &Params::ULCX, nullptr},
+        {"LRCX", &Params::LRCX, nullptr},
+        {"ULCY", &Params::ULCY, nullptr},
+        {"LRCY", &Params::LRCY, nullptr},
+        {"SQSW", &Params::SQSW, nullptr},
+        {"CONX", &Params::CONX, nullptr},
+        {"CONY", &Params::CONY, nullptr},
+        {"INFL", &Params::INFL, nullptr},
+        {"MAGN", &Params::MAGN, nullptr},
+        {"cur_x", nullptr, &CalcState::cur_x},
+        {"row_y", nullptr, &CalcState::row_y},
+        {"zr", nullptr, &CalcState::zr},
+        {"zi", nullptr, &CalcState::zi},
+        {"zr2", nullptr, &CalcState::zr2},
+        {"zi2", nullptr, &CalcState::zi2},
+        {"resume_y", nullptr, &CalcState::resume_y},
+        {"resume_x", nullptr, &CalcState::resume_x},
+    };
+    std::vector<std::string> reasons;
+    reasons.reserve(std::size(floats));  // the cases' reasons point into it
+    for (const auto& f : floats) {
+        reasons.push_back(std::string(f.name) + " not finite");
+        for (float bad :
+             {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+              -std::numeric_limits<float>::infinity()}) {
+            cases.push_back({f.name,
+                             [f, bad](Header& h) {
+                                 if (f.param) h.a.*f.param = bad;
+                                 if (f.calc) h.c.*f.calc = bad;
+                             },
+                             reasons.back()});
+        }
+    }
+    for (const Case& k : cases) {
+        Header h;
+        k.edit(h);
+        EXPECT_EQ(ImageHeaderRefusal(h.a, h.c, h.block, screen, h.length), k.reason) << k.what;
     }
 }
 
@@ -258,10 +404,9 @@ std::vector<std::uint8_t> WholeFile(const Header& h) {
     std::vector<std::uint8_t> file(static_cast<std::size_t>(h.length));
     for (std::size_t i = 191; i < file.size(); ++i) file[i] = static_cast<std::uint8_t>(i * 7);
     std::copy(header.begin(), header.end(), file.begin());
-    const std::uint8_t words[4] = {static_cast<std::uint8_t>(h.block.w),
-                                   static_cast<std::uint8_t>(h.block.w >> 8),
-                                   static_cast<std::uint8_t>(h.block.h),
-                                   static_cast<std::uint8_t>(h.block.h >> 8)};
+    const std::uint8_t words[4] = {
+        static_cast<std::uint8_t>(h.block.w), static_cast<std::uint8_t>(h.block.w >> 8),
+        static_cast<std::uint8_t>(h.block.h), static_cast<std::uint8_t>(h.block.h >> 8)};
     std::copy(std::begin(words), std::end(words), file.begin() + 187);
     return file;
 }
@@ -278,7 +423,11 @@ TEST(CheckImageFile, SaysWhyAFileHeldInMemoryIsRefused) {
         std::string_view reason;
     } cases[] = {
         {"as saved", [](auto&) {}, ""},
-        {"longer than needed", [](auto& f) { f.resize(f.size() + 10); }, ""},
+        {"longer than needed", [](auto& f) { f.resize(f.size() + 10); },
+         "file longer than its rows"},
+        {"calc_done 1 on a partial picture", [&](auto& f) { put16(f, 161, 1); },
+         "unfinished picture marked complete"},
+        {"ULCX NaN", [](auto& f) { f[25 + 2] = 0xC0, f[25 + 3] = 0x7F; }, "ULCX not finite"},
         {"empty", [](auto& f) { f.clear(); }, "file too short"},
         {"banner only", [](auto& f) { f.resize(25); }, "file too short"},
         {"header without the size words", [](auto& f) { f.resize(187); }, "file too short"},

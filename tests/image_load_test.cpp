@@ -154,11 +154,9 @@ TEST_F(LoadTest, HostileFilesAreRefusedAndThePictureStays) {
     auto cut = [&](std::size_t n) {
         return Bytes(good.begin(), good.begin() + static_cast<long>(n));
     };
-    // A field edit, with the file padded so that its length is not what gives it away.
     auto edit = [&](std::function<void(Bytes&)> f) {
         Bytes b = good;
         f(b);
-        b.resize(b.size() + 700000, 0);
         return b;
     };
     struct {
@@ -222,6 +220,17 @@ TEST_F(LoadTest, HostileFilesAreRefusedAndThePictureStays) {
         {"fix_bits 31", edit([](Bytes& b) { PutI16(b, 50, 31); })},
         {"fix_bits 40", edit([](Bytes& b) { PutI16(b, 50, 40); })},
         {"fix_bits -1", edit([](Bytes& b) { PutI16(b, 50, -1); })},
+        {"ULCX NaN",
+         edit([](Bytes& b) { PutF32(b, 25, std::numeric_limits<float>::quiet_NaN()); })},
+        {"INFL infinite",
+         edit([](Bytes& b) { PutF32(b, 88, std::numeric_limits<float>::infinity()); })},
+        {"zr2 infinite",
+         edit([](Bytes& b) { PutF32(b, 112, -std::numeric_limits<float>::infinity()); })},
+        {"partial picture marked complete", edit([](Bytes& b) { PutI16(b, 161, 1); })},
+        {"CONX far beyond the window", edit([](Bytes& b) { PutF32(b, 80, 1e30f); })},
+        {"resume_col 1 on a stopped picture", edit([](Bytes& b) { PutI16(b, 171, 1); })},
+        {"a row more than row says", edit([](Bytes& b) { b.resize(b.size() + 120, 7); })},
+        {"a byte more", edit([](Bytes& b) { b.push_back(0); })},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
@@ -245,14 +254,14 @@ TEST_F(LoadTest, HostileFilesAreRefusedAndThePictureStays) {
 TEST_F(LoadTest, OddButHarmlessValuesAreLoaded) {
     Save(kRow37);
     std::vector<std::uint8_t> file = Saved();
-    PutF32(file, 25, std::numeric_limits<float>::quiet_NaN());  // ULCX
-    PutF32(file, 88, std::numeric_limits<float>::infinity());   // INFL
-    PutF32(file, 80, -1e38f);                                   // CONX
-    file[45] = 0;                                               // ITER
-    PutI16(file, 43, -32768);                                   // COMP
-    PutI16(file, 54, 7);                                        // SET
-    PutI16(file, 58, -1);                                       // text_colour
-    PutI32(file, 66, 0x7FFFFFFF);                               // box_background
+    PutF32(file, 25, 999999.0f);   // ULCX
+    PutF32(file, 88, 1e-30f);      // INFL
+    PutF32(file, 80, -1e6f);       // CONX
+    file[45] = 0;                  // ITER
+    PutI16(file, 43, -32768);      // COMP
+    PutI16(file, 54, 7);           // SET
+    PutI16(file, 58, -1);          // text_colour
+    PutI32(file, 66, 0x7FFFFFFF);  // box_background
     Write(file);
     PictureProgram t("c:\\x.orv<ret><sp>");
     ASSERT_TRUE(RunUntilKeysRunOut(t.p, LoadImageFile));
@@ -303,52 +312,71 @@ TEST_F(LoadTest, MemoryFailuresKeepTheLoadedParameters) {
     }
 }
 
-// A file that shrinks between the header check and the reading: a partial block never reaches
-// the screen, and partial rows never count as a picture.
-class ShrinkingFile final : public File {
+// A file whose bytes and length are the test's for each read from the first byte, and whose time
+// stamp always says it changed since it was opened.
+class ChangingFile final : public File {
   public:
-    ShrinkingFile(std::vector<std::uint8_t> bytes, long claimed)
-        : bytes_(std::move(bytes)), claimed_(claimed) {}
+    ChangingFile(std::vector<std::uint8_t> first, std::vector<std::uint8_t> later, long size_after)
+        : first_(std::move(first)), later_(std::move(later)), size_after_(size_after) {}
     std::size_t Read(std::uint8_t* data, std::size_t n) override {
-        n = std::min(n, bytes_.size() - pos_);
-        std::memcpy(data, bytes_.data() + pos_, n);
+        const std::vector<std::uint8_t>& bytes = passes_ <= 1 ? first_ : later_;
+        n = std::min(n, bytes.size() - std::min(pos_, bytes.size()));
+        std::memcpy(data, bytes.data() + pos_, n);
         pos_ += n;
         return n;
     }
     bool Write(const std::uint8_t*, std::size_t) override { return false; }
     bool Flush() override { return true; }
     bool Close() override { return true; }
-    long Size() override { return claimed_; }
+    // The length before the first read is that of the first bytes; afterwards the test's.
+    long Size() override { return passes_ == 0 ? static_cast<long>(first_.size()) : size_after_; }
+    bool Rewind() override {
+        ++passes_, pos_ = 0;
+        return true;
+    }
 
   private:
-    std::vector<std::uint8_t> bytes_;
+    std::vector<std::uint8_t> first_, later_;
+    long size_after_;
     std::size_t pos_ = 0;
-    long claimed_;
+    int passes_ = 0;
 };
 
-TEST_F(LoadTest, ShortReadsAfterTheCheckNeverHalfRestore) {
-    Save(kRow37);
+// The whole-file load from an open file (as the shell escape's return takes its snapshot): what
+// was read decides. A file only touched meanwhile loads; one that shrank, grew or was rewritten
+// while it was read is refused before anything of the current picture is given up.
+TEST_F(LoadTest, WhatWasReadDecidesNotTheTimeStamp) {
+    auto saver = Save(kRow37);
     const std::vector<std::uint8_t> good = Saved();
-    for (std::size_t keep : {std::size_t{187 + 4 + 100}, std::size_t{187 + 114004 + 130}}) {
-        SCOPED_TRACE(keep);
-        PictureProgram t("<sp>", {}, kRow37);
-        PictureProgram untouched("", {}, kRow37);
-        ShrinkingFile file(
-            std::vector<std::uint8_t>(good.begin(), good.begin() + static_cast<long>(keep)),
-            static_cast<long>(good.size()));
-        ScreenBlockStart start;
-        ASSERT_TRUE(ReadImageHeader(t.p, file, start));
-        bool loaded = true;
-        EXPECT_TRUE(
-            RunUntilKeysRunOut(t.p, [&](Program& p) { loaded = LoadImageBody(p, file, start); }));
-        EXPECT_FALSE(loaded);
-        EXPECT_EQ(PanelText(t.p, 14, 15), "No Image File!!");
-        EXPECT_FALSE(t.p.IterBuffer.has_value());
-        EXPECT_EQ(t.p.calc.buffers_missing, 1);
-        EXPECT_EQ(t.p.params.setup_altered, 1);
-        if (keep < 187 + 114004) {
-            EXPECT_EQ(Snapshot(t.p).image_area, Snapshot(untouched.p).image_area);
-        }
+    const long length = static_cast<long>(good.size());
+    std::vector<std::uint8_t> rewritten = good;
+    rewritten[187 + 4 + 1000] ^= 0xFF;  // a pixel of the screen block
+    const std::vector<std::uint8_t> cut(good.begin(), good.begin() + 187 + 114004 + 130);
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> first, later;
+        long size_after;
+        std::string_view refusal;
+    } cases[] = {
+        {"only touched", good, good, length, ""},
+        {"rewritten in place", good, rewritten, length, "file changed while read"},
+        {"shrank while read", cut, cut, length, "file changed while read"},
+        {"shrank after the read", good, cut, static_cast<long>(cut.size()),
+         "file changed while read"},
+        {"grew after the read", good, good, length + 10, "file changed while read"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        PictureProgram t("<sp>", {}, 777);
+        PictureProgram untouched("", {}, 777);
+        ChangingFile file(k.first, k.later, k.size_after);
+        const ImageFileRead read = ReadCheckedImageFile(t.p, file);
+        EXPECT_EQ(read.refusal, k.refusal);
+        EXPECT_EQ(read.accepted(), k.refusal.empty());
+        EXPECT_EQ(Snapshot(t.p), Snapshot(untouched.p)) << "the read changed the program";
+        if (!read.accepted()) continue;
+        ASSERT_TRUE(LoadImageContents(t.p, read.contents));
+        EXPECT_EQ(LoadedSnapshot(t.p, saver->p), Snapshot(saver->p));
     }
 }
 

@@ -77,8 +77,10 @@ TEST_F(Installed, EveryFileIsInItsPlace) {
         EXPECT_TRUE(fs::is_regular_file(Path(file))) << file;
     }
     EXPECT_TRUE(fs::status(Path("bin/orvane")).permissions() == fs::perms(0755));
-    // The font's licence is in the copyright file too, in full.
+    // Orvane's own licence and the font's are in the copyright file, in full.
     const std::string copyright = ReadFileText(Path("share/doc/orvane/copyright"));
+    EXPECT_NE(copyright.find("Licence: MIT"), std::string::npos);
+    EXPECT_NE(copyright.find("Permission is hereby granted, free of charge"), std::string::npos);
     EXPECT_NE(copyright.find("SIL OPEN FONT LICENSE Version 1.1"), std::string::npos);
     EXPECT_NE(copyright.find("Dimitar Toshkov Zhekov"), std::string::npos);
 }

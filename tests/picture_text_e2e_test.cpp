@@ -41,7 +41,8 @@ std::string TextOfState(const std::string& json) {
 }
 
 // Random pictures small enough to calculate quickly: reals from random bits half the time (any
-// finite float32), plausible windows otherwise.
+// float32 an image file holds, the side and corners no more than half the bound, so that the
+// lower-right corner stays inside it too), plausible windows otherwise.
 class RandomPictures {
   public:
     explicit RandomPictures(unsigned seed) : rng_(seed) {}
@@ -65,7 +66,7 @@ class RandomPictures {
         if (Int(0, 1) == 0) return std::uniform_real_distribution<float>(lo, hi)(rng_);
         for (;;) {
             const float f = std::bit_cast<float>(static_cast<std::uint32_t>(rng_()));
-            if (std::isfinite(f)) return f;
+            if (std::isfinite(f) && std::fabs(f) <= kFarthestCoordinate / 2) return f;
         }
     }
     std::mt19937 rng_;
@@ -181,6 +182,8 @@ TEST(PictureText, BadTextsNameTheFieldAndEndWithTwo) {
         {"0,0,nan,2,4,120,150", "ULCX 'nan'"},
         {"0,0,-2,inf,4,120,150", "ULCY 'inf'"},
         {"0,0,-2,2,1e39,120,150", "SQSW '1e39'"},
+        {"0,0,-2,2,4,120,150,4,16,-1.3,2e6", "CONY '2e6' (want a finite number, at most 1000000 in size)"},
+        {"0,0,9e5,2,2e5,120,150", "LRCX = ULCX + SQSW"},
         {"0,0,-2,2,4,19,150", "PIXS '19' (want a whole number, 20 to 650)"},
         {"0,0,-2,2,4,120,256", "ITER '256' (want a whole number, 0 to 255)"},
         {"0,0,-2,2,4,120,-1", "ITER '-1'"},
@@ -229,22 +232,33 @@ TEST(PictureText, FilesThatAreNoPictureEndWithOneAndSayWhy) {
         }
         WriteFileBytes(dir / "bare.png", kept);
     }
-    // An image file the loader takes whose ULCX is no number: no picture text holds it.
+    // An image file whose ULCX is no number, and one whose side gives a lower-right corner
+    // beyond what a file holds (its own LRCX is within it): the loader refuses the first, no
+    // picture text holds the second.
     ASSERT_EQ(RunProcess(ORVANE_BINARY, {"--headless", "--keys", "<after 100>msmnan.orv<ret><sp>"},
                          dir.path(), "", OwnDrives(dir))
                   .exit_code,
               0);
     {
         std::vector<std::uint8_t> bytes = ReadFileBytes(dir / "nan.orv");
-        ASSERT_GT(bytes.size(), 29u);
+        ASSERT_GT(bytes.size(), 50u);
+        std::vector<std::uint8_t> far = bytes;
         const std::uint8_t nan[4] = {0x00, 0x00, 0xC0, 0x7F};  // ULCX at offset 25
         std::copy(nan, nan + 4, bytes.begin() + 25);
         WriteFileBytes(dir / "nan.orv", bytes);
+        const std::uint8_t nine[4] = {0x00, 0xBA, 0x5B, 0x49};  // 9e5: ULCX, then SQSW at 46
+        std::copy(nine, nine + 4, far.begin() + 25);
+        std::copy(nine, nine + 4, far.begin() + 46);
+        WriteFileBytes(dir / "far.orv", far);
     }
     ProcessResult nan = RunProcess(ORVANE_BINARY, {"--print-picture", dir / "nan.orv"});
     EXPECT_EQ(nan.exit_code, 1);
-    EXPECT_NE(nan.err.find("its ULCX is nan, which no picture text holds"), std::string::npos)
-        << nan.err;
+    EXPECT_NE(nan.err.find("ULCX not finite"), std::string::npos) << nan.err;
+    ProcessResult far = RunProcess(ORVANE_BINARY, {"--print-picture", dir / "far.orv"});
+    EXPECT_EQ(far.exit_code, 1);
+    EXPECT_NE(far.err.find("no picture text holds its picture: the lower-right corner's LRCX"),
+              std::string::npos)
+        << far.err;
     const struct {
         std::string file, says;
     } cases[] = {

@@ -51,16 +51,20 @@ TEST(PictureTextReals, ByDigitsIsTheFormOfToChars) {
 
 TEST(PictureTextReals, EveryWrittenTextReadsBackToThePicture) {
     std::mt19937 rng(77);
-    auto real = [&] {
+    // Any float32 an image file holds; the side at most half the bound, so that the corners it
+    // gives stay inside too.
+    auto real = [&](float bound) {
         for (;;) {
             const float f = std::bit_cast<float>(static_cast<std::uint32_t>(rng()));
-            if (std::isfinite(f)) return f;
+            if (std::isfinite(f) && std::fabs(f) <= bound) return f;
         }
     };
     for (int i = 0; i < 20000; ++i) {
         Picture p;
         p.SET = static_cast<std::int16_t>(rng()), p.CALC = static_cast<std::int16_t>(rng());
-        p.ULCX = real(), p.ULCY = real(), p.SQSW = real(), p.CONX = real(), p.CONY = real();
+        p.ULCX = real(kFarthestCoordinate / 2), p.ULCY = real(kFarthestCoordinate / 2);
+        p.SQSW = real(kFarthestCoordinate / 2);
+        p.CONX = real(kFarthestCoordinate), p.CONY = real(kFarthestCoordinate);
         p.PIXS = static_cast<std::int16_t>(20 + rng() % 631);
         p.ITER = static_cast<std::uint8_t>(rng());
         p.COMP = static_cast<std::int16_t>(rng());
@@ -71,6 +75,34 @@ TEST(PictureTextReals, EveryWrittenTextReadsBackToThePicture) {
         EXPECT_EQ(std::bit_cast<std::uint32_t>(back->ULCX), std::bit_cast<std::uint32_t>(p.ULCX));
         EXPECT_EQ(std::bit_cast<std::uint32_t>(back->CONY), std::bit_cast<std::uint32_t>(p.CONY));
         EXPECT_EQ(PictureText(*back), PictureText(p));
+    }
+}
+
+// The reals an image file may hold, and no others: finite, and with the corners they give within
+// the loader's bound.
+TEST(PictureTextReals, TakesTheRangeOfAnImageFile) {
+    const struct {
+        const char* text;
+        const char* refusal;  // empty: taken
+    } cases[] = {
+        {"0,0,-1e6,1e6,1e6,20,0,4,1,1e6,-1e6", ""},
+        {"0,0,-1000000.06,2,4,120,150", "ULCX '-1000000.06' (want a finite number, at most"},
+        {"0,0,-2,2e6,4,120,150", "ULCY '2e6'"},
+        {"0,0,-2,2,4,120,150,4,16,1.5e6,0", "CONX '1.5e6'"},
+        {"0,0,-2,2,4,120,150,4,16,0,-3e38", "CONY '-3e38'"},
+        {"0,0,600000,2,600000,120,150",
+         "LRCX = ULCX + SQSW = 1200000 (want at most 1000000 in size)"},
+        {"0,0,-2,-600000,600000,120,150", "LRCY = ULCY - SQSW = -1200000"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        const std::optional<Picture> p = ParsePicture(c.text, error);
+        if (*c.refusal == 0) {
+            EXPECT_TRUE(p) << c.text << ": " << error;
+        } else {
+            EXPECT_FALSE(p) << c.text;
+            EXPECT_NE(error.find(c.refusal), std::string::npos) << c.text << ": " << error;
+        }
     }
 }
 

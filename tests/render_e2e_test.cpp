@@ -8,6 +8,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -309,19 +310,55 @@ TEST(Render, AFullDiskEndsWithStatusOneAndTheOldFileAsItWas) {
     }
 }
 
-TEST(Render, AnOutputThatCannotBeCreatedEndsWithStatusOne) {
+// The message says why: the system's reason (no permission and a read-only disk are in
+// kept_files_e2e_test.cpp, which drops root's rights for them).
+TEST(Render, AnOutputThatCannotBeCreatedEndsWithStatusOneAndSaysWhy) {
+    const struct {
+        const char* out;
+        const char* reason;
+    } cases[] = {
+        {"no/such/folder/out.png", "No such file or directory"},
+        {"dir.png", "Is a directory"},
+        {"fifo.png", "not a regular file"},
+    };
+    for (const auto& k : cases) {
+        TempDir dir;
+        fs::create_directories(dir / "dir.png");
+        ASSERT_EQ(::mkfifo((dir / "fifo.png").c_str(), 0600), 0);
+        ProcessResult run = RunProcess(
+            ORVANE_BINARY,
+            {"--render", k.out, "--size", "100", "--picture", "0,0,-2,2,4,120,150"}, dir.path());
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_EQ(run.err, std::string("orvane: cannot create ") + k.out + ": " + k.reason + "\n");
+    }
     TempDir dir;
-    ProcessResult run = RunProcess(
-        ORVANE_BINARY,
-        {"--render", "no/such/folder/out.png", "--size", "100", "--picture", "0,0,-2,2,4,120,150"},
-        dir.path());
-    EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.err, "orvane: cannot create no/such/folder/out.png\n");
     WriteFileBytes(dir / "out.png", {'o', 'l', 'd'});
-    run = Render(dir, {"--size", "100", "--picture", "0,0,-2,2,4,120,150", "--fail-open", "1"});
+    ProcessResult run =
+        Render(dir, {"--size", "100", "--picture", "0,0,-2,2,4,120,150", "--fail-open", "1"});
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.err, "orvane: cannot create out.png\n");
+    EXPECT_EQ(run.err, "orvane: cannot create out.png: failed on purpose (--fail-open)\n");
     ExpectOnlyTheOldFile(dir, "old");
+}
+
+// Ctrl+C or SIGTERM just after the file was put in place: the render is complete and says so.
+TEST(Render, AStopSignalAfterTheFileIsInPlaceChangesNothing) {
+    for (int sig : {SIGINT, SIGTERM}) {
+        TempDir dir;
+        const std::string pause = dir / "paused";
+        Child child(dir.path(), {"--render", "out.png", "--size", "100", "--picture",
+                                 "0,0,-2,2,4,120,150", "--pause-at", "commit-renamed",
+                                 "--pause-file", pause});
+        bool paused = false;
+        for (int i = 0; i < 12000 && !paused; ++i) {
+            paused = FileExists(pause);
+            if (!paused) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_TRUE(paused);
+        kill(child.pid, sig);
+        fs::remove(pause);
+        EXPECT_EQ(child.Wait().first, 0) << sig;
+        EXPECT_EQ(ReadPng(dir / "out.png").height, 100);
+    }
 }
 
 TEST(Render, BadOptionsEndWithStatusTwoAndOneLine) {
@@ -405,7 +442,7 @@ TEST(Render, FilesThatAreNotImageFilesAreRefused) {
     TempDir dir;
     ProcessResult run = Render(dir, {"--size", "100", "--from", "missing.orv"});
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.err, "orvane: cannot open missing.orv\n");
+    EXPECT_EQ(run.err, "orvane: cannot open missing.orv: No such file or directory\n");
     EXPECT_FALSE(FileExists(dir / "out.png"));
 }
 

@@ -1,6 +1,7 @@
 // The browser edition's key table, which is plain C++ and is tested here, natively: every key
-// the window knows gives the same PC codes from the browser's key names, keypad and modifiers
-// included, and the keys the program has no use for are left to the browser.
+// the program takes gives the same PC codes from the browser's key names as in the window, the
+// keypad included, and the keys the program has no use for and the browser's shortcuts are left
+// to the browser.
 #include "platform/web/web_keys.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,6 @@ TEST(WebKeys, NamedKeysGiveTheWindowsCodes) {
         {{"Enter", true}, SDLK_KP_ENTER},
         {{"Backspace"}, SDLK_BACKSPACE},
         {{"Escape"}, SDLK_ESCAPE},
-        {{"Tab"}, SDLK_TAB},
         {{"ArrowUp"}, SDLK_UP},
         {{"ArrowDown"}, SDLK_DOWN},
         {{"ArrowLeft"}, SDLK_LEFT},
@@ -33,15 +33,14 @@ TEST(WebKeys, NamedKeysGiveTheWindowsCodes) {
         {{"Delete"}, SDLK_DELETE},
         {{"F1"}, SDLK_F1},
         {{"F3"}, SDLK_F3},
-        {{"F10"}, SDLK_F10},
+        {{"F9"}, SDLK_F9},
         // The keypad with Num Lock off: the browser names its keys like the cursor block's.
         {{"ArrowUp", true}, SDLK_KP_8},
         {{"PageDown", true}, SDLK_KP_3},
         {{"Delete", true}, SDLK_KP_PERIOD},
         {{"Insert", true}, SDLK_KP_0},
-        // Modifiers do not change a named key, in the window either.
-        {{"ArrowLeft", false, true}, SDLK_LEFT},
-        {{"F2", false, false, true}, SDLK_F2},
+        // Shift does not change a key of the cursor block, in the window either.
+        {{"ArrowLeft", false, false, false, false, true}, SDLK_LEFT},
     };
     for (const Case& c : cases) {
         const std::vector<int> window = TranslateKeyDown(c.sdl, KMOD_NONE);
@@ -68,9 +67,28 @@ TEST(WebKeys, CharactersAsTypedAndTheBrowsersKeysLeftAlone) {
         {{"@", false, true, true}, {'@'}},       // AltGr (Ctrl and Alt) types
         {{"f", false, true}, {}},                // Ctrl+F: the browser's find
         {{"r", false, false, false, true}, {}},  // the system key's shortcuts
-        {{"d", false, false, true}, {}},         // Alt+D: the address bar
-        {{"F11"}, {}},                           // full screen
+        {{"d", false, false, true, false, false, "KeyD"}, {}},  // Alt+D: the address bar
+        // Alt alone typing a character of the layout (Alt+7 is the backslash on some).
+        {{"\\", false, false, true, false, false, "Digit7"}, {'\\'}},
+        {{"|", false, false, true, false, true, "Digit7"}, {'|'}},
+        {{"F11"}, {}},  // full screen
         {{"F12"}, {}},
+        // Keys the browser keeps: the focus key, its keys for the address bar, caret browsing
+        // and the menu, and the named keys with a modifier (reload, tab switching, history).
+        {{"Tab"}, {}},
+        {{"Tab", false, false, false, false, true}, {}},
+        {{"F6"}, {}},
+        {{"F7"}, {}},
+        {{"F10"}, {}},
+        {{"F5", false, true}, {}},
+        {{"F5", false, false, false, false, true}, {}},
+        {{"Tab", false, true}, {}},
+        {{"PageDown", false, true}, {}},
+        {{"Enter", false, true}, {}},
+        {{"Backspace", false, true}, {}},
+        {{"ArrowLeft", false, false, true}, {}},
+        {{"ArrowRight", false, false, true}, {}},
+        {{"F2", false, false, false, true}, {}},
         {{"Shift"}, {}},
         {{"Clear", true}, {}},  // the keypad's centre with Num Lock off types nothing
         {{"Unidentified"}, {}},

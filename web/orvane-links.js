@@ -3,12 +3,14 @@
 // starts; an address with #picture=TEXT starts with that picture; "Copy link" copies the
 // address. A file dropped on the page opens: an Orvane image file (.ORV) is stored in drive C
 // and loaded at the start as `orvane FILE` loads it, an Orvane PNG gives the picture it shows.
-// The page starts anew for either. A text that is not a picture is reported on the page by the
+// The page starts anew for either. The dropped file is stored as an upload is
+// (web/orvane-storage.js), under a name the program's file-name entry takes. A text that is not a picture is reported on the page by the
 // program, which then shows the default picture.
 'use strict';
 
 (function () {
-  const DRIVE_C = '/data/orvane/drive_c';  // as orvane-page.js mounts it
+  const Storage = window.OrvaneStorage;  // web/orvane-storage.js
+  const DRIVE_C = Storage.top + '/drive_c';
   const TYPABLE = /^[A-Za-z0-9.]{1,16}$/;  // what the program's file-name entry takes
 
   const hash = new URLSearchParams(location.hash.slice(1));
@@ -67,27 +69,36 @@
       return linkMessage('Not opened: "' + file.name + '" is a PNG without an Orvane picture.');
     }
     // Kept under its own name where the program could type it, so that M L M finds it again,
-    // and never over another file of drive C.
-    const FS = Module.FS;
-    FS.mkdirTree(DRIVE_C);
-    const free = name => {
-      try {
-        const held = FS.readFile(DRIVE_C + '/' + name);
-        return held.length === bytes.length && held.every((b, i) => b === bytes[i]);
-      } catch (e) {
-        return true;
-      }
+    // and never over another file of drive C: a stored name is taken in any case, as the
+    // program finds files (one that holds these very bytes is opened as it is).
+    const listed = await Storage.list(DRIVE_C);
+    if (!listed.ok) {
+      return linkMessage('Not opened: the browser storage cannot be read (' + listed.error + ').');
+    }
+    const held = new Map(listed.entries.map(e => [e.name.toLowerCase(), e]));
+    const same = async name => {
+      const got = await Storage.read(DRIVE_C + '/' + held.get(name.toLowerCase()).name);
+      const kept = got.ok && got.record ? got.record.contents : null;
+      return kept !== null && kept.length === bytes.length && kept.every((b, i) => b === bytes[i]);
     };
-    const own = TYPABLE.test(file.name) && file.name !== '.' && file.name !== '..';
+    const own = TYPABLE.test(file.name) && !file.name.startsWith('.');
     const names = (own ? [file.name] : []).concat(
         Array.from({length: 99}, (_, i) => 'DROPPED' + (i + 1) + '.ORV'));
-    const name = names.find(free);
+    let name = null;
+    for (const candidate of names) {
+      if (!held.has(candidate.toLowerCase())) {
+        name = candidate;
+        break;
+      }
+      if (await same(candidate)) return startWith('open=' + encodeURIComponent(
+          held.get(candidate.toLowerCase()).name));
+    }
     if (!name) return linkMessage('Not opened: drive C holds too many dropped files.');
-    FS.writeFile(DRIVE_C + '/' + name, bytes);
-    FS.syncfs(false, error => {
-      if (error) return linkMessage('Not opened: the browser storage refused the file.');
-      startWith('open=' + encodeURIComponent(name));
-    });
+    const stored = await Storage.write(DRIVE_C + '/' + name, bytes, 0o100644);
+    if (!stored.ok) {
+      return linkMessage('Not opened: the browser storage refused the file (' + stored.error + ').');
+    }
+    startWith('open=' + encodeURIComponent(name));
   }
 
   window.addEventListener('dragover', event => event.preventDefault());

@@ -1,49 +1,82 @@
-// The page around the program: the canvas's size, the browser storage that holds the drives,
-// the upload and download controls, the console lines and the page shown when the program has
-// ended. Opened with ?test, it also offers the hooks the browser tests use (window.orvaneTest);
+// The page around the program: the canvas's focus, the upload and download controls (on the
+// storage of web/orvane-storage.js), the console lines over the canvas, the line that says what
+// does not work, and the page shown when the program has ended. Opened with ?test, it also offers the hooks the browser tests use (window.orvaneTest);
 // ?clock=YYYY-MM-DD HH:MM:SS then fixes the time the program reads.
 'use strict';
 
 (function () {
-  const STORAGE = '/data/orvane';           // $XDG_DATA_HOME/orvane, as the program maps drives
-  const DRIVE_C = STORAGE + '/drive_c';
+  const Storage = window.OrvaneStorage;     // web/orvane-storage.js
+  const TOP = Storage.top;                  // $XDG_DATA_HOME/orvane, as the program maps drives
+  const DRIVE_C = TOP + '/drive_c';
   const MAX_NAME = 16;                      // what the program's file-name entry takes
   const TYPABLE = /^[A-Za-z0-9.]+$/;        // the characters it takes, but for drive and path
+  const DRIVES = 'ABCDEFGHIJKLMNOPQRSTUVWXYZ';
+  // The spill file lives only while a save or an escape runs, in the tab's memory; one an
+  // earlier version of the page left in the storage is removed at the start.
+  const SPILL = 'it_tmp.tmp';
 
   const canvas = document.getElementById('screen');
   const consoleLines = document.getElementById('console');
   const params = new URLSearchParams(location.search);
 
-  // The largest whole-number scale at which the screen fits the window.
-  function fitCanvas() {
-    const room = Math.min((window.innerWidth - 16) / 640, (window.innerHeight - 96) / 480);
-    const scale = Math.max(1, Math.floor(room));
-    canvas.style.width = 640 * scale + 'px';
-    canvas.style.height = 480 * scale + 'px';
+  // One line above the canvas that says what does not work, and why.
+  const notices = [];
+  function notice(text) {
+    if (notices.includes(text)) return;
+    notices.push(text);
+    const line = document.getElementById('notice');
+    line.textContent = notices.join(' ');
+    line.hidden = false;
   }
-  window.addEventListener('resize', fitCanvas);
-  fitCanvas();
 
-  function driveFiles() {
-    const FS = Module.FS;
-    try {
-      return FS.readdir(DRIVE_C).filter(name =>
-        !name.startsWith('.') && FS.isFile(FS.stat(DRIVE_C + '/' + name).mode)).sort();
-    } catch (e) {
-      return [];
+  if (location.protocol === 'file:') {
+    notice('Orvane cannot start from a file:// page: the browser does not let a page read ' +
+           'orvane.wasm from your disk. Serve this folder from a web server (make web-run) and ' +
+           'open it at its http:// address.');
+  }
+  // The loader itself missing or failing to load.
+  window.addEventListener('error', e => {
+    if (e.target && e.target.tagName === 'SCRIPT' && /orvane(-mt)?\.js$/.test(e.target.src)) {
+      notice('Orvane cannot start: orvane.js could not be loaded from ' + e.target.src + '.');
     }
+  }, true);
+
+  // The program's keys go to it while the canvas has the focus, which it has from the start and
+  // from a click; Tab moves it to the controls below and back.
+  canvas.addEventListener('mousedown', () => canvas.focus());
+  // A click on the page around the canvas (not on a control) gives the keys back to it too.
+  document.addEventListener('click', e => {
+    if (e.target === document.body || e.target === document.documentElement ||
+        e.target.tagName === 'MAIN' || e.target.id === 'screen-box') {
+      canvas.focus();
+    }
+  });
+  canvas.focus();
+
+  // --- Upload and download -------------------------------------------------------------------
+
+  const driveSelect = document.getElementById('upload-drive');
+  driveSelect.replaceChildren(...[...DRIVES].map(d => new Option(d + ':', d.toLowerCase())));
+  driveSelect.value = 'c';
+
+  // The stored files of every drive, but for names with a leading dot (none the list shows).
+  async function storedFiles() {
+    const listed = await Storage.listDrives(TOP);
+    return listed.entries.filter(e => !e.name.startsWith('.'));
   }
 
+  let refreshing = Promise.resolve();
   function refreshDownloads() {
-    const select = document.getElementById('download-name');
-    const chosen = select.value;
-    select.replaceChildren(...driveFiles().map(name => new Option(name, name)));
-    if (driveFiles().includes(chosen)) select.value = chosen;
+    refreshing = refreshing.catch(() => {}).then(async () => {
+      const select = document.getElementById('download-name');
+      const chosen = select.value;
+      const files = await storedFiles();
+      select.replaceChildren(...files.map(f => new Option(f.drive + ':\\' + f.name, f.path)));
+      if (files.some(f => f.path === chosen)) select.value = chosen;
+    });
+    return refreshing;
   }
-
-  function persist() {
-    return new Promise(resolve => Module.FS.syncfs(false, error => resolve(error)));
-  }
+  Storage.onChange(refreshDownloads);
 
   function uploadMessage(text, ok) {
     const span = document.getElementById('upload-message');
@@ -51,47 +84,111 @@
     span.className = ok ? 'ok' : '';
   }
 
-  async function upload(file) {
-    const name = file.name;
+  // The reason the program could not use a file of this name, or ''.
+  function unusableName(name) {
     if (name.length > MAX_NAME || !TYPABLE.test(name) || name === '.' || name === '..') {
-      uploadMessage('Not stored: "' + name + '" cannot be typed as a file name in Orvane ' +
-                    '(at most ' + MAX_NAME + ' letters, digits and dots).', false);
-      return;
+      return 'cannot be typed as a file name in Orvane (at most ' + MAX_NAME +
+             ' letters, digits and dots)';
     }
-    const data = new Uint8Array(await file.arrayBuffer());
-    Module.FS.mkdirTree(DRIVE_C);
-    Module.FS.writeFile(DRIVE_C + '/' + name, data);
-    const error = await persist();
-    if (error) {
-      Module.FS.unlink(DRIVE_C + '/' + name);
-      uploadMessage('Not stored: the browser storage refused the file.', false);
-      return;
+    if (name.startsWith('.')) {
+      return 'starts with a dot, and such files are hidden from the list of files to download';
     }
-    uploadMessage('Stored as C:' + name, true);
-    refreshDownloads();
+    return '';
   }
 
-  function download() {
-    const name = document.getElementById('download-name').value;
-    if (!name) return;
-    const data = Module.FS.readFile(DRIVE_C + '/' + name);
+  async function upload(file, drive) {
+    const name = file.name;
+    const letter = drive.toUpperCase() + ':\\';
+    const why = unusableName(name);
+    if (why) {
+      uploadMessage('Not stored: "' + name + '" ' + why + '.', false);
+      return;
+    }
+    const dir = TOP + '/drive_' + drive;
+    // As the program finds files, regardless of case; the file it would load is replaced.
+    const listed = await Storage.list(dir);
+    if (!listed.ok) {
+      uploadMessage('Not stored: the browser storage cannot be read (' + listed.error + ').', false);
+      return;
+    }
+    const same = listed.entries.map(e => e.name).sort().find(n => n.toLowerCase() === name.toLowerCase());
+    if (same !== undefined &&
+        !window.confirm(letter + same + ' is stored already. Replace it with your file ' + name + '?')) {
+      uploadMessage('Not stored: ' + letter + same + ' is kept as it was.', false);
+      return;
+    }
+    let data;
+    try {
+      data = new Uint8Array(await file.arrayBuffer());
+    } catch (e) {
+      uploadMessage('Not stored: your file could not be read (' + e.message + ').', false);
+      return;
+    }
+    const target = dir + '/' + (same !== undefined ? same : name);
+    const stored = await Storage.write(target, data, 0o100644);
+    if (!stored.ok) {
+      uploadMessage('Not stored: the browser storage refused the file (' + stored.error + ').', false);
+      return;
+    }
+    uploadMessage('Stored as ' + letter + (same !== undefined ? same : name), true);
+    await refreshDownloads();
+  }
+
+  async function download() {
+    const select = document.getElementById('download-name');
+    const path = select.value;
+    if (!path) return;
+    const label = select.selectedOptions[0] ? select.selectedOptions[0].textContent : path;
+    const got = await Storage.read(path);
+    if (!got.ok || !got.record) {
+      uploadMessage(got.ok ? label + ' is no longer stored.'
+                           : 'The browser storage cannot be read (' + got.error + ').', false);
+      await refreshDownloads();
+      return;
+    }
     const link = document.createElement('a');
-    link.href = URL.createObjectURL(new Blob([data], {type: 'application/octet-stream'}));
-    link.download = name;
+    link.href = URL.createObjectURL(new Blob([got.record.contents], {type: 'application/octet-stream'}));
+    link.download = path.slice(path.lastIndexOf('/') + 1);
     document.body.appendChild(link);
     link.click();
     link.remove();
     setTimeout(() => URL.revokeObjectURL(link.href), 10000);
   }
 
+  let uploads = Promise.resolve();
   document.getElementById('upload').addEventListener('change', event => {
     const file = event.target.files[0];
     event.target.value = '';
-    if (file) upload(file);
+    if (file) {
+      const drive = driveSelect.value;
+      uploads = uploads.catch(() => {}).then(() => upload(file, drive)).catch(e => {
+        uploadMessage('Not stored: ' + e.message, false);
+      });
+    }
   });
   document.getElementById('download-name').addEventListener('focus', refreshDownloads);
   document.getElementById('download').addEventListener('click', download);
   document.getElementById('restart').addEventListener('click', () => location.reload());
+
+  // The storage at the start: opened, and an earlier version's leftover spill file removed.
+  async function openStorage() {
+    const opened = await Storage.open();
+    if (!opened.ok) {
+      notice('Files cannot be kept: the browser storage for this site cannot be opened (' +
+             opened.error + '), so saving answers Write Error and nothing can be uploaded ' +
+             'or downloaded.');
+      return;
+    }
+    if (!Storage.guardsTabs()) {
+      notice('Two tabs of Orvane are not kept from each other\'s spill file and shell ' +
+             'snapshot here: the browser offers Web Locks only to pages served over https.');
+    }
+    const listed = await Storage.list(DRIVE_C);
+    for (const e of listed.entries) {
+      if (e.name.toLowerCase() === SPILL) await Storage.remove(e.path);
+    }
+    await refreshDownloads();
+  }
 
   // The program's end unwinds the WebAssembly stack with Emscripten's ExitStatus; when it ends
   // while resumed from a wait, that arrives here as an unhandled rejection, which is no error.
@@ -104,24 +201,20 @@
     preRun: [function () {
       const FS = Module.FS;
       Module.ENV.XDG_DATA_HOME = '/data';
-      FS.mkdirTree(STORAGE);
-      FS.mount(FS.filesystems.IDBFS, {}, STORAGE);
+      FS.mkdirTree(DRIVE_C);
+      FS.chdir(DRIVE_C);  // a name typed without a drive is kept in drive C too
       Module.addRunDependency('orvane-storage');
-      FS.syncfs(true, error => {
-        if (error) console.error('Orvane: the browser storage cannot be read:', error);
-        FS.mkdirTree(DRIVE_C);
-        FS.chdir(DRIVE_C);  // a name typed without a drive is kept in drive C too
-        refreshDownloads();
-        Module.removeRunDependency('orvane-storage');
-      });
+      openStorage().finally(() => Module.removeRunDependency('orvane-storage'));
     }],
     print: text => console.log(text),
     printErr: text => console.error(text),
+    onAbort: what => notice('Orvane stopped: ' + what),
+    // The console's lines stand over the canvas until the key they wait for.
     orvaneConsole: text => {
       consoleLines.textContent += text;
       console.log(text);
     },
-    orvanePersisted: refreshDownloads,
+    orvaneConsoleClear: () => { consoleLines.textContent = ''; },
     orvaneStarted: program => {
       Module.orvaneProgram = program;
       Module.orvaneStartTime = performance.now();
@@ -129,7 +222,7 @@
     orvaneEnded: code => {
       Module.orvaneExitCode = code;
       // The files stay within reach: a picture saved before the end can still be downloaded.
-      canvas.hidden = true;
+      document.getElementById('screen-box').hidden = true;
       document.getElementById('ended').hidden = false;
       document.getElementById('restart').focus();
     },
@@ -161,9 +254,19 @@
       },
       consoleText: () => consoleLines.textContent,
       // From now on the browser's storage refuses what the program writes.
-      refuseStorage: () => { Module.orvaneStorageRefuses = true; },
-      driveFiles: driveFiles,
-      readDriveFile: name => Array.from(Module.FS.readFile(DRIVE_C + '/' + name)),
+      refuseStorage: () => Storage.setFault('refuse'),
+      // 'refuse', 'abort', 'stall' (orvane-storage.js) or null.
+      storageFault: mode => Storage.setFault(mode),
+      // What the storage holds (not this tab's copy): drive C's names, a file's bytes or null.
+      driveFiles: async () => (await Storage.list(DRIVE_C)).entries.map(e => e.name).sort(),
+      readDriveFile: async name => {
+        const got = await Storage.read(DRIVE_C + '/' + name);
+        return got.record ? Array.from(got.record.contents) : null;
+      },
+      downloadList: async () => {
+        await refreshing;
+        return Array.from(document.getElementById('download-name').options, o => o.textContent);
+      },
     };
   }
 })();

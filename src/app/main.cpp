@@ -1,11 +1,20 @@
 // Entry point: the interactive program in a window by default (the window backend is a module
 // loaded only then), or a scripted headless run with --headless, which writes its dumps when it
 // ends.
-#include <cmath>
+//
+// Signals: SIGXFSZ is ignored from the start, so that a write beyond the file-size limit fails
+// as on a full disk and takes that path. A render keeps Ctrl+C and the other stop signals
+// blocked to its end: it takes them itself while it works, and one that arrives once its file
+// is in place no longer changes its outcome. Memory that cannot be had outside the program's own
+// buffers (which take their out-of-memory paths) ends the run with a one-line message.
+#include <signal.h>
+
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "app/dumps.h"
 #include "app/options.h"
 #include "app/start_file.h"
 #include "app/usage.h"
@@ -13,8 +22,8 @@
 #include "core/main_loop.h"
 #include "core/picture_text.h"
 #include "core/program.h"
-#include "platform/headless/dumps.h"
 #include "platform/headless/headless_platform.h"
+#include "platform/screen_png.h"
 #include "render/render.h"
 #include "render/render_picture.h"
 
@@ -34,8 +43,8 @@ static bool WriteDumps(const Options& o, const Program& program) {
     const std::string& shown = program.platform.picture_text();
     const std::string picture = shown.empty() ? PictureText(PictureOf(program.params)) : shown;
     if (!o.screenshot.empty()) {
-        check(WriteScreenshotPng(program.platform.screen(), o.screenshot, PicturePngTexts(picture),
-                                 error));
+        check(WriteScreenPng(o.screenshot, program.platform.screen(), PicturePngTexts(picture),
+                             error));
     }
     if (!o.text.empty()) check(WriteTextDump(program.platform.screen(), o.text, error));
     if (!o.text_colours.empty())
@@ -61,20 +70,16 @@ static int PrintPicture(const std::string& path) {
                          path.c_str(), reason.c_str());
             return 1;
     }
-    // A file may carry a real that is no number; no picture text holds it.
-    for (const auto& [name, value] : {std::pair{"ULCX", params.ULCX},
-                                      {"ULCY", params.ULCY},
-                                      {"SQSW", params.SQSW},
-                                      {"CONX", params.CONX},
-                                      {"CONY", params.CONY}}) {
-        if (!std::isfinite(value)) {
-            std::fprintf(stderr, "orvane: %s: its %s is %s, which no picture text holds\n",
-                         path.c_str(), name, RealText(value).c_str());
-            return 1;
-        }
+    // Every real the loader takes is one a picture text holds, but the side may carry the
+    // lower-right corner it gives beyond the bound a file holds it within.
+    const std::string text = PictureText(PictureOf(params));
+    if (std::string error; !ParsePicture(text, error)) {
+        std::fprintf(stderr, "orvane: %s: no picture text holds its picture: %s\n", path.c_str(),
+                     error.c_str());
+        return 1;
     }
-    const std::string text = PictureText(PictureOf(params)) + "\n";
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    const std::string line = text + "\n";
+    std::fwrite(line.data(), 1, line.size(), stdout);
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
 }
 
@@ -91,7 +96,16 @@ static int RunWith(Program& program, const Options& options, const StartFile& st
     }
 }
 
-int main(int argc, char** argv) {
+// The stop signals a render takes itself (render/stop_signals.h), blocked for the rest of the
+// process: a render that has put its file in place ends with its own status.
+static void BlockStopSignals() {
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, sig);
+    sigprocmask(SIG_BLOCK, &stops, nullptr);
+}
+
+static int Main(int argc, char** argv) {
     Options options;
     try {
         options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
@@ -116,7 +130,9 @@ int main(int argc, char** argv) {
     }
     if (options.render) {
         // A run of its own: the platform's files (with the fault plan), no screen or keys.
+        BlockStopSignals();
         HeadlessPlatform platform({}, options.faults);
+        platform.SetPausePlan(options.pause);
         return RunRender(*options.render, platform);
     }
     if (!options.headless) {
@@ -147,4 +163,14 @@ int main(int argc, char** argv) {
     const int code = RunWith(program, options, start);
     if (!WriteDumps(options, program)) return 2;
     return code;
+}
+
+int main(int argc, char** argv) {
+    IgnoreFileSizeLimitSignal();
+    try {
+        return Main(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("orvane: not enough memory\n", stderr);
+        return 2;
+    }
 }

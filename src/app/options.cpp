@@ -167,8 +167,8 @@ const std::vector<OptionRule>& OptionTable() {
              p.o.faults.disk_full_after = ParseLong(v[0], "--disk-full-after", 0);
          }},
         // Tests only: a named point of a save, load or escape where the run waits.
-        {"--pause-at", 1, kHeadless, [](Parse& p, V v) { p.o.pause.at = v[0]; }},
-        {"--pause-file", 1, kHeadless, [](Parse& p, V v) { p.o.pause.file = v[0]; }},
+        {"--pause-at", 1, kHeadless | kRender, [](Parse& p, V v) { p.o.pause.at = v[0]; }},
+        {"--pause-file", 1, kHeadless | kRender, [](Parse& p, V v) { p.o.pause.file = v[0]; }},
         {"--clock", 1, kHeadless,
          [](Parse& p, V v) {
              p.o.clock = ParseClockText(v[0]);
@@ -313,12 +313,12 @@ Options ParseOptions(const std::vector<std::string>& args) {
             "--help, --version, --print-picture and --thumbnail go alone "
             "(see orvane --help)");
     }
+    if (p.o.pause.at.empty() != p.o.pause.file.empty()) {
+        throw OptionsError("--pause-at and --pause-file go together");
+    }
     if (form == kRender) {
         CheckRender(p);
         return p.o;
-    }
-    if (p.o.pause.at.empty() != p.o.pause.file.empty()) {
-        throw OptionsError("--pause-at and --pause-file go together");
     }
     if (p.o.picture && !p.o.open.empty()) {
         throw OptionsError("--picture and a file to open do not go together");

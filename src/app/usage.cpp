@@ -62,7 +62,8 @@ Render options:
   --progress, --no-progress
                            the progress line on standard error, or none
                            (default: only on a terminal)
-  --disk-full-after BYTES, --fail-open LIST
+  --disk-full-after BYTES, --fail-open LIST,
+  --pause-at POINT --pause-file FILE
                            as above (tests)
 Other options:
   --help                   this text

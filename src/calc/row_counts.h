@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "calc/vector_width.h"
+
 namespace orvane {
 
 enum class EngineKind : std::uint8_t { MandelbrotFloat, MandelbrotFixed, JuliaFloat, JuliaFixed };
@@ -25,10 +27,8 @@ struct RowInput {
     int count = 0;
 };
 
-// The processor's vector widths, narrowest first; each is compiled in its own file with its own
-// target, and chosen at run time.
-enum class VectorWidth : std::uint8_t { Scalar, Sse2, Avx2, Avx512 };
-
+// One width's loop: each vector width (calc/vector_width.h) is compiled in its own file with its
+// own target, and chosen at run time.
 using RowCounter = void (*)(const RowInput& in, std::uint8_t* counts);
 
 // The groups of lanes the AVX-512 loops keep in flight, float and fixed.

@@ -33,10 +33,6 @@ struct Traits {
         return static_cast<unsigned>(
             _mm256_movemask_pd(_mm256_cmp_pd((__m256d)a, (__m256d)b, _CMP_GT_OQ)));
     }
-    static unsigned EqBits(D a, D b) {
-        return static_cast<unsigned>(
-            _mm256_movemask_pd(_mm256_cmp_pd((__m256d)a, (__m256d)b, _CMP_EQ_OQ)));
-    }
     static U MulS32(U a, U b) { return (U)_mm256_mul_epi32((__m256i)a, (__m256i)b); }
     static U NegMask64(U a) { return (U)_mm256_cmpgt_epi64(_mm256_setzero_si256(), (__m256i)a); }
     // Lanes whose low 32 bits compare greater, signed: the compare's low halves moved up to

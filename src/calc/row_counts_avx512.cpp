@@ -38,9 +38,6 @@ struct Traits {
     static unsigned GtBits(D a, D b) {
         return _mm512_cmp_pd_mask((__m512d)a, (__m512d)b, _CMP_GT_OQ);
     }
-    static unsigned EqBits(D a, D b) {
-        return _mm512_cmp_pd_mask((__m512d)a, (__m512d)b, _CMP_EQ_OQ);
-    }
     static U MulS32(U a, U b) { return (U)_mm512_mul_epi32((__m512i)a, (__m512i)b); }
     static U NegMask64(U a) { return (U)_mm512_srai_epi64((__m512i)a, 63); }
     // Lanes whose low 32 bits compare greater, signed: both moved up to the top half.

@@ -38,9 +38,6 @@ struct Traits {
     static unsigned GtBits(D a, D b) {
         return static_cast<unsigned>(_mm_movemask_pd(_mm_cmpgt_pd((__m128d)a, (__m128d)b)));
     }
-    static unsigned EqBits(D a, D b) {
-        return static_cast<unsigned>(_mm_movemask_pd(_mm_cmpeq_pd((__m128d)a, (__m128d)b)));
-    }
     // All ones in a lane whose low 32 bits are negative.
     static U Sign32(U a) {
         return (U)_mm_shuffle_epi32(_mm_srai_epi32((__m128i)a, 31), _MM_SHUFFLE(2, 2, 0, 0));

@@ -1,5 +1,8 @@
 // The pool's threads, made with pthreads for the size of their stacks and the processor they
 // start on. See worker_thread.h.
+// Builds without threads take worker_thread_none.cpp instead.
+#ifndef ORVANE_CALC_NO_THREADS
+
 #include "calc/worker_thread.h"
 
 #include <sched.h>
@@ -36,6 +39,7 @@ WorkerThread::WorkerThread(std::function<void()> body, int cpu)
         if (error != 0) throw std::system_error(error, std::generic_category(), "pthread_attr_init");
         error = pthread_attr_setstacksize(&attr, kStackBytes);
         start_->placed = false;
+#ifndef __EMSCRIPTEN__  // WebAssembly's threads are the browser's workers, placed by it
         if (error == 0 && place &&
             sched_getaffinity(0, sizeof start_->allowed, &start_->allowed) == 0) {
             cpu_set_t one;
@@ -43,6 +47,7 @@ WorkerThread::WorkerThread(std::function<void()> body, int cpu)
             CPU_SET(cpu, &one);
             start_->placed = pthread_attr_setaffinity_np(&attr, sizeof one, &one) == 0;
         }
+#endif
         if (error == 0) error = pthread_create(&thread_, &attr, &WorkerThread::Run, start_.get());
         pthread_attr_destroy(&attr);
         if (error == 0) {
@@ -70,11 +75,23 @@ void WorkerThread::Join() {
 
 void* WorkerThread::Run(void* start) {
     Start& s = *static_cast<Start*>(start);
+#ifndef __EMSCRIPTEN__
     if (s.placed) pthread_setaffinity_np(pthread_self(), sizeof s.allowed, &s.allowed);
+#endif
     s.body();
     return nullptr;
 }
 
+#ifdef __EMSCRIPTEN__
+// The browser tells how many processors there are (navigator.hardwareConcurrency), not which.
+std::vector<int> StartCpus() {
+    return {};
+}
+
+int UsableCpus() {
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+#else
 std::vector<int> StartCpus() {
     std::vector<int> cpus;
     cpu_set_t allowed;
@@ -94,5 +111,8 @@ int UsableCpus() {
     }
     return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
+#endif
 
 }  // namespace orvane
+
+#endif  // ORVANE_CALC_NO_THREADS

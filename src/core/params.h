@@ -7,6 +7,10 @@
 
 namespace orvane {
 
+// The farthest from the origin an image file's window corners, side, Julia constant and
+// positions may lie (files/image_file.h says why); the picture text takes the same.
+inline constexpr float kFarthestCoordinate = 1e6f;
+
 struct Params {
     std::int16_t SET = 0;   // 0 Mandelbrot, 1 Julia
     std::int16_t CALC = 0;  // 0 fixed point (16.16), 1 floating point

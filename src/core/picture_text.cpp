@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <tuple>
 #include <vector>
 
 #include "core/derive.h"
@@ -47,6 +48,11 @@ bool ParseInteger(std::string_view name, std::string_view field, long lo, long h
     return true;
 }
 
+std::string InSize() {
+    return "at most " + std::to_string(static_cast<long>(kFarthestCoordinate)) + " in size";
+}
+
+// A real as an image file may hold it: finite and within kFarthestCoordinate of zero.
 bool ParseReal(std::string_view name, std::string_view field, float& out, std::string& error) {
     constexpr std::string_view kNumberChars = "0123456789+-.eEpPxXabcdefABCDEF";
     const bool plain =
@@ -57,14 +63,31 @@ bool ParseReal(std::string_view name, std::string_view field, float& out, std::s
         const std::string copy(field);
         char* end = nullptr;
         value = std::strtof(copy.c_str(), &end);
-        ok = end == copy.c_str() + copy.size() && std::isfinite(value);
+        ok = end == copy.c_str() + copy.size() && std::isfinite(value) &&
+             std::fabs(value) <= kFarthestCoordinate;
     }
     if (!ok) {
-        error = Quoted(name, field) + " (want a finite number, at most " +
-                RealText(std::numeric_limits<float>::max()) + " in size)";
+        error = Quoted(name, field) + " (want a finite number, " + InSize() + ")";
         return false;
     }
     out = value;
+    return true;
+}
+
+// The lower-right corner follows from the upper-left one and the side, and an image file holds
+// it within the same bound.
+bool CheckLowerRight(const Picture& p, std::string& error) {
+    Params a;
+    a.ULCX = p.ULCX, a.ULCY = p.ULCY, a.SQSW = p.SQSW;
+    DeriveLowerRight(a);
+    for (const auto& [name, sum, value] :
+         {std::tuple{"LRCX", "ULCX + SQSW", a.LRCX}, {"LRCY", "ULCY - SQSW", a.LRCY}}) {
+        if (std::fabs(value) > kFarthestCoordinate) {
+            error = std::string("the lower-right corner's ") + name + " = " + sum + " = " +
+                    RealText(value) + " (want " + InSize() + ")";
+            return false;
+        }
+    }
     return true;
 }
 
@@ -131,7 +154,8 @@ std::optional<Picture> ParsePicture(std::string_view text, std::string& error) {
         return std::nullopt;
     }
     // The ranges are those of the fields an image file holds and the program loads: the whole
-    // range of the field's width, PIXS 20 to 650, CMOD at least 1.
+    // range of the field's width, PIXS 20 to 650, CMOD at least 1, the reals and the corners
+    // they give finite and within kFarthestCoordinate of zero.
     constexpr long kShortLo = std::numeric_limits<std::int16_t>::min();
     constexpr long kShortHi = std::numeric_limits<std::int16_t>::max();
     Picture p;
@@ -146,7 +170,7 @@ std::optional<Picture> ParsePicture(std::string_view text, std::string& error) {
          (ParseInteger("COMP", f[7], kShortLo, kShortHi, p.COMP, error) &&
           ParseInteger("CMOD", f[8], 1, kShortHi, p.CMOD, error) &&
           ParseReal("CONX", f[9], p.CONX, error) && ParseReal("CONY", f[10], p.CONY, error)));
-    if (!ok) return std::nullopt;
+    if (!ok || !CheckLowerRight(p, error)) return std::nullopt;
     return p;
 }
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "calc/row_counts.h"
+#include "calc/vector_width.h"
 #include "core/params.h"
 #include "platform/platform.h"
 

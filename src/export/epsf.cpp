@@ -15,7 +15,9 @@
 #include "export/epsf_variant.h"
 #include "files/dos_path.h"
 #include "files/file_dialog.h"
+#include "files/open_failure.h"
 #include "files/replacing_file.h"
+#include "files/spill_file.h"
 #include "ui/credits.h"
 
 namespace orvane {
@@ -79,9 +81,15 @@ void ExportEpsf(Program& p, const EpsfVariant& variant) {
     PanelLine(p, 12, " This Can Take");
     PanelLine(p, 13, " Some Time !!!!");
 
+    // A save in drive C clears what a killed run left there; an export parks nothing, so the
+    // spill file is looked after here.
+    const std::string& name = choice.name;
+    if (name.size() >= 2 && name[1] == ':' && (name[0] == 'c' || name[0] == 'C'))
+        RemoveStaleSpillFile(p);
     std::unique_ptr<ReplacingFile> file =
         ReplacingFile::Create(p.platform, HostPath(p.platform, choice.name));
     if (!file) {
+        ReportOpenFailure(p, "cannot create", choice.name);
         PanelLine(p, 14, "FileOpenError!");
         PanelLine(p, 15, "Press Space !!");
         p.platform.ReadKey();  // any key

@@ -1,10 +1,12 @@
 // The image-file header: one table of fields (offset and member) drives both the writer and the
-// reader; the checks that keep a loaded file inside the program's limits.
+// reader; the checks that keep a loaded file to what the program itself writes and inside its
+// limits; the one reading of a whole file.
 #include "files/image_file.h"
 
 #include <algorithm>
 #include <bit>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <type_traits>
 
@@ -116,58 +118,133 @@ std::int64_t ScreenBlockBytes(std::int64_t w, std::int64_t h) {
 }
 
 namespace {
+
 // The last panel line a panel screen writes (the second line of the credit block).
 constexpr int kLastPanelLine = 26;
+constexpr std::size_t kSizeWordBytes = 4;
+
+bool Within(std::int64_t v, std::int64_t lo, std::int64_t hi) {
+    return v >= lo && v <= hi;
+}
+
+// Alter mode keeps the window's corners within a few units of the origin (each corner step is
+// bounded by +-2, the side by 4, a zoom stays inside the window) and the Julia constant within
+// +-2 and one step; far beyond that lies only what no save writes. Below this bound every value
+// the kernels compute stays finite (|z|^2 at most COMP before a step, so z after it at most
+// about 32767 + |c|, squared well inside float32), so a picture loaded with it saves again.
+// The bound is kFarthestCoordinate (core/params.h).
+//
+// The first float32 field of the header that holds a NaN or an infinity, or a coordinate beyond
+// kFarthestCoordinate, as a reason.
+std::string_view FloatFieldRefusal(const Params& a, const CalcState& c) {
+    const struct {
+        float value;
+        std::string_view not_finite;
+        std::string_view out_of_range;  // empty: no bound (a kernel's result, the magnification)
+    } fields[] = {
+        {a.ULCX, "ULCX not finite", "ULCX out of range"},
+        {a.LRCX, "LRCX not finite", "LRCX out of range"},
+        {a.ULCY, "ULCY not finite", "ULCY out of range"},
+        {a.LRCY, "LRCY not finite", "LRCY out of range"},
+        {a.SQSW, "SQSW not finite", "SQSW out of range"},
+        {a.CONX, "CONX not finite", "CONX out of range"},
+        {a.CONY, "CONY not finite", "CONY out of range"},
+        {a.INFL, "INFL not finite", "INFL out of range"},
+        {c.cur_x, "cur_x not finite", "cur_x out of range"},
+        {c.row_y, "row_y not finite", "row_y out of range"},
+        {c.zr, "zr not finite", {}},
+        {c.zi, "zi not finite", {}},
+        {c.zr2, "zr2 not finite", {}},
+        {c.zi2, "zi2 not finite", {}},
+        {a.MAGN, "MAGN not finite", {}},
+        {c.resume_y, "resume_y not finite", "resume_y out of range"},
+        {c.resume_x, "resume_x not finite", "resume_x out of range"},
+    };
+    for (const auto& f : fields) {
+        if (!std::isfinite(f.value)) return f.not_finite;
+        if (!f.out_of_range.empty() && std::fabs(f.value) > kFarthestCoordinate) {
+            return f.out_of_range;
+        }
+    }
+    return {};
+}
+
 }  // namespace
+
+std::string_view CalculationStateRefusal(const Params& a, const CalcState& c) {
+    // What the engines leave (calc/scan.h, calc/staged_scan.h), with P = PIXS:
+    // - EnsureBuffers starts every new picture at resume_row 1, resume_col 1, resume_index 0,
+    //   pixel_count 0. A zoom, a reset and an alter-mode edit (CALC apart) set setup_altered and
+    //   lead there; so do a load, a save or a shell escape that lost the buffers. Nothing is
+    //   saved while setup_altered is set or the buffers are missing (after a failed
+    //   allocation), and a picture started there computes a sample before any key is read.
+    // - A key stops the scan after the sample (row, col) it was pending at, never before the
+    //   first: resume_row = row, resume_col = col + 1 (up to P + 1 after a row's last sample),
+    //   resume_index = pixel_count = (row - 1) x P + col. calc_done stays 0.
+    // - A row's end sets resume_col back to 1 (and resume_x to ULCX) and leaves resume_row and
+    //   resume_index as the last key left them.
+    // - Completion sets calc_done 1 and row P, with col P + 1 and pixel_count P x P; it always
+    //   follows a row's end, so resume_col is 1 and resume_row, resume_index are those of the
+    //   last stop: resume_index - (resume_row - 1) x P is its column, 1 to P, or the start
+    //   state (row 1, index 0) when no key stopped the picture.
+    // - A change of CALC (by hand, or the switch to floating point) and a save, load or shell
+    //   escape move none of these fields, and a loaded picture goes on by the same rules.
+    // A file therefore holds either a stopped calculation or a complete one; nothing else.
+    const std::int64_t pixs = a.PIXS;
+    const std::int64_t cells = pixs * pixs;
+    if (c.calc_done != 0 && c.calc_done != 1) return "bad calc_done";
+    if (!Within(c.row, 0, pixs)) return "row out of range";
+    if (c.calc_done == 1) {
+        // It would never resume, and the rows it lacks would stay zero for good.
+        if (c.row != pixs || c.pixel_count != cells) return "unfinished picture marked complete";
+        const std::int64_t column = c.resume_index - (c.resume_row - 1) * pixs;
+        const bool never_stopped = c.resume_row == 1 && c.resume_index == 0;
+        if (c.col != pixs + 1 || c.resume_col != 1 || !Within(c.resume_row, 1, pixs) ||
+            !(never_stopped || Within(column, 1, pixs))) {
+            return "resume position out of range";
+        }
+        return {};
+    }
+    if (c.row < 1 || c.resume_row != c.row || !Within(c.resume_col, 2, pixs + 1) ||
+        c.col != c.resume_col - 1 || c.pixel_count != c.resume_index ||
+        c.resume_index != (c.row - 1) * pixs + c.col) {
+        return "resume position out of range";
+    }
+    return {};
+}
 
 std::string_view ImageHeaderRefusal(const Params& a, const CalcState& c, ScreenBlockStart block,
                                     const ScreenConfig& screen, long file_length) {
-    auto within = [](std::int64_t v, std::int64_t lo, std::int64_t hi) {
-        return v >= lo && v <= hi;
-    };
     // The engines' 16.16 format: another value breaks comp_fix of every later picture.
     if (a.fix_bits != 16) return "bad fix_bits";
-    // The buffers: PIXS as alter mode bounds it, a colour modulus the engines can divide by, and
-    // a resume position from which the rest of the scan stays inside PIXS x PIXS bytes.
+    // The buffers: PIXS as alter mode bounds it, a colour modulus the engines can divide by.
     const std::int64_t pixs = a.PIXS;
-    if (!within(pixs, 20, 650)) return "PIXS out of range";
+    if (!Within(pixs, 20, 650)) return "PIXS out of range";
     if (a.CMOD < 1) return "CMOD out of range";
-    const std::int64_t cells = pixs * pixs;
-    if (!within(c.row, 0, pixs)) return "row out of range";
-    if (!within(c.resume_row, 1, pixs + 1) || !within(c.resume_col, 1, pixs + 1) ||
-        !within(c.pixel_count, 0, cells)) {
-        return "resume position out of range";
-    }
-    // The engine writes one byte per remaining sample from resume_index on, so resume_index may
-    // not stand beyond the grid position it resumes at.
-    const std::int64_t grid_pos = (c.resume_row - 1) * pixs + (c.resume_col - 1);
-    if (!within(c.resume_index, 0, std::min(cells, grid_pos)))
-        return "resume position out of range";
+    if (std::string_view why = FloatFieldRefusal(a, c); !why.empty()) return why;
+    if (std::string_view why = CalculationStateRefusal(a, c); !why.empty()) return why;
     // The panel must fit the text grid (the box two columns wide at least, every panel line on
     // the screen) and leave an image area.
-    if (!within(a.win_top, 1, screen.text_rows) || !within(a.win_left, 1, screen.text_cols - 1) ||
-        !within(a.win_right, a.win_left + 1, screen.text_cols) ||
-        !within(a.first_row, 1, screen.text_rows - kLastPanelLine) ||
-        !within(a.panel_width, 1, screen.screen_width - 3)) {
+    if (!Within(a.win_top, 1, screen.text_rows) || !Within(a.win_left, 1, screen.text_cols - 1) ||
+        !Within(a.win_right, a.win_left + 1, screen.text_cols) ||
+        !Within(a.first_row, 1, screen.text_rows - kLastPanelLine) ||
+        !Within(a.panel_width, 1, screen.screen_width - 3)) {
         return "layout outside the screen";
     }
     // The screen block: as wide and high as its words say, inside the image area it goes back to.
     const std::int64_t area_w = screen.screen_width - (a.panel_width + 2);
     const std::int64_t area_h = screen.screen_height - 5;
-    if (!within(block.w, 1, area_w) || !within(block.h, 1, area_h)) {
+    if (!Within(block.w, 1, area_w) || !Within(block.h, 1, area_h)) {
         return "screen block out of range";
     }
     if (c.image_bytes != ScreenBlockBytes(block.w, block.h)) return "image_bytes out of range";
-    // And the file holds everything it announces.
+    // And the file holds exactly what it announces: a save writes row rows and nothing after
+    // them, so more bytes mean a row count that is not the file's.
     const std::int64_t needed =
         static_cast<std::int64_t>(kImageHeaderBytes) + c.image_bytes + c.row * pixs;
     if (file_length < needed) return "file too short";
+    if (file_length > needed) return "file longer than its rows";
     return {};
-}
-
-bool ImageHeaderUsable(const Params& a, const CalcState& c, ScreenBlockStart block,
-                       const ScreenConfig& screen, long file_length) {
-    return ImageHeaderRefusal(a, c, block, screen, file_length).empty();
 }
 
 std::size_t MaxImageFileBytes(const ScreenConfig& screen) {
@@ -176,10 +253,6 @@ std::size_t MaxImageFileBytes(const ScreenConfig& screen) {
                                                 std::max(screen.screen_height - 5, 0));
     return kImageHeaderBytes + static_cast<std::size_t>(block) + 650u * 650u;
 }
-
-namespace {
-constexpr std::size_t kSizeWordBytes = 4;
-}  // namespace
 
 std::string_view CheckImageFile(std::span<const std::uint8_t> file, const ScreenConfig& screen,
                                 ImageFileContents& contents) {
@@ -208,53 +281,82 @@ std::string_view CheckImageFile(std::span<const std::uint8_t> file, const Screen
     return {};
 }
 
-std::string_view ReadImageFile(Platform& platform, File& file, const ScreenConfig& screen,
-                               std::vector<std::uint8_t>& bytes) {
-    const std::size_t most = MaxImageFileBytes(screen);
-    // Only what the file holds is read and kept: most files are far shorter than the longest.
+namespace {
+
+// Reads from the file's first byte until its end or `most` bytes; the first read takes the
+// header and the size words alone, and `after_header` runs after it.
+template <class AfterHeader>
+bool ReadPass(File& file, std::size_t most, std::vector<std::uint8_t>& bytes,
+              AfterHeader after_header) {
     bytes.clear();
-    if (const long length = file.Size(); length > 0) {
-        bytes.reserve(std::min(most, static_cast<std::size_t>(length)));
-    }
+    if (!file.Rewind()) return false;
     std::uint8_t chunk[16384];
     bool header_read = false;
     while (bytes.size() < most) {
-        // The header and its size words first, on their own, for the pause point between.
         const std::size_t want = header_read ? std::min(sizeof chunk, most - bytes.size())
                                              : kImageHeaderBytes + kSizeWordBytes;
         const std::size_t got = file.Read(chunk, want);
         bytes.insert(bytes.end(), chunk, chunk + got);
         if (!header_read) {
             header_read = true;
-            platform.PausePoint("load-header-read");
+            after_header();
         }
         if (got == 0) break;
     }
-    if (file.ChangedSinceOpen()) return "file changed while read";
+    return true;
+}
+
+}  // namespace
+
+std::string_view ReadImageFileBytes(Platform& platform, File& file, const ScreenConfig& screen,
+                                    std::vector<std::uint8_t>& bytes) {
+    constexpr std::string_view kChanged = "file changed while read";
+    // One byte beyond the longest file is enough to tell that a file is longer.
+    const std::size_t most = MaxImageFileBytes(screen) + 1;
+    // Only what the file holds is kept: most files are far shorter than the longest.
+    const long length_before = file.Size();
+    if (length_before > 0) bytes.reserve(std::min(most, static_cast<std::size_t>(length_before)));
+    if (!ReadPass(file, most, bytes, [&] { platform.PausePoint("load-header-read"); })) {
+        return "file cannot be read";
+    }
+    // What was read decides, not when the file was last written to: its length must be the
+    // same before and after and be what was read, and a second read must find the same bytes,
+    // so that nothing torn by a writer meanwhile gets through, while a file merely touched
+    // loads.
+    const long length_after = file.Size();
+    if (length_before != length_after) return kChanged;
+    if (length_after >= 0 && bytes.size() < most &&
+        static_cast<std::size_t>(length_after) != bytes.size()) {
+        return kChanged;
+    }
+    std::vector<std::uint8_t> again;
+    again.reserve(bytes.size());
+    if (!ReadPass(file, most, again, [] {}) || again != bytes) return kChanged;
     return {};
+}
+
+ImageFileRead ReadCheckedImageFile(Program& p, File& file) {
+    ImageFileRead read;
+    read.contents = ImageFileContents{p.params, p.calc, {}, {}, {}};
+    read.refusal = ReadImageFileBytes(p.platform, file, p.screen_config, read.bytes);
+    if (read.refusal.empty())
+        read.refusal = CheckImageFile(read.bytes, p.screen_config, read.contents);
+    read.outcome =
+        read.refusal.empty() ? ImageFileRead::Outcome::kAccepted : ImageFileRead::Outcome::kRefused;
+    return read;
+}
+
+ImageFileRead ReadCheckedImageFile(Program& p, const std::string& path) {
+    std::unique_ptr<File> file = p.platform.OpenRead(path);
+    if (!file) return ImageFileRead{};
+    ImageFileRead read = ReadCheckedImageFile(p, *file);
+    file->Close();
+    return read;
 }
 
 void WriteImageHeader(const Program& p, ReplacingFile& file) {
     const ImageHeaderBytes bytes = EncodeImageHeader(p.params, p.calc);
     file.Write(bytes.data(), bytes.size());
-}
-
-bool ReadImageHeader(Program& p, File& file, ScreenBlockStart& block) {
-    ImageHeaderBytes bytes{};
-    if (file.Read(bytes.data(), bytes.size()) != bytes.size() || !BannerMatches(bytes))
-        return false;
-    std::uint8_t words[4];
-    if (file.Read(words, sizeof words) != sizeof words) return false;
-    const ScreenBlockStart start{Load<std::uint16_t>(&words[0]), Load<std::uint16_t>(&words[2])};
-    // A scratch copy: the live state changes only once the whole header has passed.
-    Params params = p.params;
-    CalcState calc = p.calc;
-    DecodeImageHeader(bytes, params, calc);
-    if (!ImageHeaderUsable(params, calc, start, p.screen_config, file.Size())) return false;
-    p.params = params;
-    p.calc = calc;
-    block = start;
-    return true;
 }
 
 }  // namespace orvane

@@ -2,17 +2,18 @@
 // calculation state), the screen block (the planar GetImage copy of the image area, opened by its
 // width and height words) and the row block (IterBuffer rows 1 .. row, PIXS bytes each).
 //
-// One field table serves both directions, so the writer and the reader cannot drift apart. The
-// reader trusts a file only as far as the buffers allow: a load reads the whole file into memory
-// (ReadImageFile), checks it there (CheckImageFile: the header decoded into a scratch copy and
-// checked against the buffers, the screen and the file's length) and only then lets any of it
-// reach the live parameters, so a file that changes while it is read cannot cost the current
-// picture.
+// One field table serves both directions, so the writer and the reader cannot drift apart.
+// Every reader of an image file (the load, the shell escape's return, a render's --from, the fuzz
+// target) takes it through ReadCheckedImageFile: the whole file read into memory, checked there
+// (the header decoded into a scratch copy and checked against what the program itself writes,
+// the buffers, the screen and the file's length), and only then may any of it reach the live
+// parameters, so a file that changes while it is read cannot cost the current picture.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,8 +28,7 @@ inline constexpr std::string_view kImageBanner = "Orvane Image Version 1.1";
 
 using ImageHeaderBytes = std::array<std::uint8_t, kImageHeaderBytes>;
 
-// The width and height words that open the screen block. The reader has consumed them from the
-// file already; LoadImageBody puts them back in front of the block.
+// The width and height words that open the screen block.
 struct ScreenBlockStart {
     std::uint16_t w = 0;
     std::uint16_t h = 0;
@@ -45,23 +45,32 @@ bool BannerMatches(const ImageHeaderBytes& bytes);
 // Bytes of a screen block of w x h pixels: 4 + h x 4 x ceil(w / 8).
 std::int64_t ScreenBlockBytes(std::int64_t w, std::int64_t h);
 
-// Why a file with this header, screen block start and length cannot be loaded without breaking
-// a limit of the program; empty when it can. Checked: fix_bits 16 (the program never changes
-// it), PIXS 20 to 650, CMOD at least 1, row 0 to PIXS, the resume position inside the grid and
-// the buffer, the layout words inside the screen (the box inside the text grid and two columns
-// wide at least, panel_width at least 1, every panel line above the last text row), a screen
-// block that fits the image area right of the panel and agrees with image_bytes, and a file long
-// enough for the header, the block and the rows it announces. The reasons are short texts such
-// as "bad fix_bits", "PIXS out of range", "file too short".
+// Why the calculation state of a header is one the program never writes; empty when it is one
+// it writes. Only two kinds of state reach a file (a save and the shell escape refuse while the
+// setup is altered or the buffers are missing, and a new picture always computes a sample before
+// a key can stop it): a calculation just stopped by a key, and a complete one. See the definition
+// for how each field follows from the engines. The reasons: "bad calc_done", "row out of range",
+// "unfinished picture marked complete", "resume position out of range".
+std::string_view CalculationStateRefusal(const Params& params, const CalcState& calc);
+
+// Why a file with this header, screen block start and length cannot be loaded; empty when it
+// can. Checked: fix_bits 16 (the program never changes it), PIXS 20 to 650, CMOD at least 1,
+// every float32 field finite (nothing the program computes or alter mode reaches overflows, and
+// a NaN or an infinity would poison every sample after it) and the window, the Julia constant
+// and the positions within 1e6 of the origin (alter mode keeps them within a few units; beyond
+// the bound a kernel could overflow, and the picture would not save again), the calculation state
+// (CalculationStateRefusal), the layout words inside the screen (the box inside the text grid
+// and two columns wide at least, panel_width at least 1, every panel line above the last text
+// row), a screen block that fits the image area right of the panel and agrees with image_bytes,
+// and a file exactly as long as the header, the block and the rows it announces. The reasons
+// are short texts such as "bad fix_bits", "ULCX not finite", "CONX out of range", "file too short",
+// "file longer than its rows".
 std::string_view ImageHeaderRefusal(const Params& params, const CalcState& calc,
                                     ScreenBlockStart block, const ScreenConfig& screen,
                                     long file_length);
-// ImageHeaderRefusal(...) is empty.
-bool ImageHeaderUsable(const Params& params, const CalcState& calc, ScreenBlockStart block,
-                       const ScreenConfig& screen, long file_length);
 
 // The longest image file the program can load on this screen (header, the largest screen block
-// an image area can take, 650 x 650 rows); bytes beyond it are never needed.
+// an image area can take, 650 x 650 rows).
 std::size_t MaxImageFileBytes(const ScreenConfig& screen);
 
 // A whole image file held in memory and accepted by CheckImageFile: its values and its blocks
@@ -82,20 +91,43 @@ struct ImageFileContents {
 std::string_view CheckImageFile(std::span<const std::uint8_t> file, const ScreenConfig& screen,
                                 ImageFileContents& contents);
 
-// Reads an open image file into `bytes`, whole (at most MaxImageFileBytes). Empty when it was
-// read; otherwise why not ("file changed while read": its length or time changed between the
-// first read and the last, as when another program truncates or extends it meanwhile). The pause
-// point of test runs "load-header-read" lies between the header's read and the rest.
-std::string_view ReadImageFile(Platform& platform, File& file, const ScreenConfig& screen,
-                               std::vector<std::uint8_t>& bytes);
+// Reads an open image file whole, from its first byte, into `bytes` (at most one byte more than
+// MaxImageFileBytes, which is enough to tell a file too long). Empty when it was read; otherwise
+// why not: "file changed while read" when its length before the read, the bytes read and its
+// length after disagree, or a second read from the first byte finds other bytes (as when
+// another program truncates, extends or rewrites it meanwhile). A time stamp alone decides
+// nothing: a file that was only touched is read as it is. The pause point of test runs
+// "load-header-read" lies between the first read of the header and the rest.
+std::string_view ReadImageFileBytes(Platform& platform, File& file, const ScreenConfig& screen,
+                                    std::vector<std::uint8_t>& bytes);
+
+// An image file read whole and checked (ReadCheckedImageFile). Moving it keeps the views of
+// `contents` valid (they point into `bytes`, whose block moves with it); it is not copied.
+struct ImageFileRead {
+    enum class Outcome { kAccepted, kCannotOpen, kRefused };
+    Outcome outcome = Outcome::kCannotOpen;
+    std::string_view refusal;  // why it was refused: the reason of the read or of the check
+    std::vector<std::uint8_t> bytes;
+    ImageFileContents contents;  // when accepted: the file's values and blocks
+
+    ImageFileRead() = default;
+    ImageFileRead(ImageFileRead&&) = default;
+    ImageFileRead& operator=(ImageFileRead&&) = default;
+    ImageFileRead(const ImageFileRead&) = delete;
+    ImageFileRead& operator=(const ImageFileRead&) = delete;
+    bool accepted() const { return outcome == Outcome::kAccepted; }
+};
+
+// The one reading of an image file: opens the host path `path` for reading, reads it whole
+// (ReadImageFileBytes) and checks it (CheckImageFile against p's screen configuration, with p's
+// values for the fields a file does not carry), and closes it. Nothing of `p` changes. kCannotOpen
+// when it could not be opened (nothing read), kRefused with the reason when it is no image file
+// the program loads, kAccepted with its contents otherwise.
+ImageFileRead ReadCheckedImageFile(Program& p, const std::string& path);
+// The same for a file the caller holds open (it is read from its first byte and left open).
+ImageFileRead ReadCheckedImageFile(Program& p, File& file);
 
 // Writes the 187 header bytes of the current state to `file`.
 void WriteImageHeader(const Program& p, ReplacingFile& file);
-
-// Reads the header and the screen block's size words from a file read piece by piece (the
-// program's own loads use ReadImageFile and CheckImageFile). True when the banner matched and the
-// header passed ImageHeaderUsable with the file's Size(): the fields then hold the file's values.
-// False otherwise, and nothing of the program has changed.
-bool ReadImageHeader(Program& p, File& file, ScreenBlockStart& block);
 
 }  // namespace orvane

@@ -1,7 +1,7 @@
 // LoadImageFile and its reading steps. The whole file is read into memory and checked there
-// (against the buffers, the screen and its length) before anything of the current picture is
-// given up; a file that does not pass, or that changed while it was read, is reported like one
-// without the banner.
+// (ReadCheckedImageFile: against what the program writes, the buffers, the screen and its
+// length) before anything of the current picture is given up; a file that does not pass, or
+// that changed while it was read, is reported like one without the banner.
 #include "files/image_load.h"
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include "files/dos_path.h"
 #include "files/file_dialog.h"
 #include "files/image_dialogue.h"
+#include "files/open_failure.h"
 #include "files/panel_message.h"
 
 namespace orvane {
@@ -82,34 +83,6 @@ bool LoadImageContents(Program& p, const ImageFileContents& contents) {
     return true;
 }
 
-bool LoadImageBody(Program& p, File& file, ScreenBlockStart block) {
-    const CalcState& c = p.calc;
-    // The rest of the file as it would follow the header and the size words in memory.
-    const std::size_t screen_bytes = static_cast<std::size_t>(std::max(c.image_bytes, 4));
-    const std::size_t row_bytes = static_cast<std::size_t>(std::max<int>(c.row, 0)) *
-                                  static_cast<std::size_t>(std::max<int>(p.params.PIXS, 0));
-    std::vector<std::uint8_t> rest(screen_bytes + row_bytes);
-    rest[0] = static_cast<std::uint8_t>(block.w), rest[1] = static_cast<std::uint8_t>(block.w >> 8);
-    rest[2] = static_cast<std::uint8_t>(block.h), rest[3] = static_cast<std::uint8_t>(block.h >> 8);
-    std::size_t have = 4;
-    while (have < rest.size()) {
-        const std::size_t got = file.Read(rest.data() + have, rest.size() - have);
-        if (got == 0) break;
-        have += got;
-    }
-    file.Close();
-    if (have < rest.size()) {
-        // The file shrank after its length was checked: nothing partial reaches the picture.
-        MarkForRecalculation(p);
-        ReportNotAnImageFile(p);
-        return false;
-    }
-    ImageFileContents contents{p.params, p.calc, block,
-                               std::span<const std::uint8_t>(rest).first(screen_bytes),
-                               std::span<const std::uint8_t>(rest).subspan(screen_bytes)};
-    return LoadImageContents(p, contents);
-}
-
 void LoadImageFile(Program& p) {
     DrawImageDialogue(p, "  IMAGE LOAD", " Load Orvane");
     const std::string name = FileNameEntry(p, 8);
@@ -118,22 +91,17 @@ void LoadImageFile(Program& p) {
                         {11, " Image File."},
                         {12, " This Can Take"},
                         {13, " Some Time !!!!"}});
-    std::unique_ptr<File> file = p.platform.OpenRead(HostPath(p.platform, name));
-    if (!file) {
+    const ImageFileRead read = ReadCheckedImageFile(p, HostPath(p.platform, name));
+    if (read.outcome == ImageFileRead::Outcome::kCannotOpen) {
+        ReportOpenFailure(p, "cannot open", name);
         ShowPanelMessage(p, {{14, "FileOpenError!"}, {15, "Press Space !!"}}, Bell::kYes);
         return;
     }
-    std::vector<std::uint8_t> bytes;
-    ImageFileContents contents{p.params, p.calc, {}, {}, {}};
-    std::string_view refused = ReadImageFile(p.platform, *file, p.screen_config, bytes);
-    if (refused.empty()) refused = CheckImageFile(bytes, p.screen_config, contents);
-    if (!refused.empty()) {
+    if (!read.accepted()) {
         ReportNotAnImageFile(p);
-        file->Close();
         return;
     }
-    file->Close();
-    if (!LoadImageContents(p, contents)) return;
+    if (!LoadImageContents(p, read.contents)) return;
     ReturnToPanel(p);
     ShowPanelMessage(p, {{15, " Image File "}, {16, " Loaded OK!!!"}}, Bell::kYes);
 }

@@ -8,18 +8,12 @@ namespace orvane {
 
 void LoadImageFile(Program& p);
 
-// The steps after a whole file passed CheckImageFile: the file's values become the live ones,
+// The steps after a whole file passed ReadCheckedImageFile: the file's values become the live ones,
 // the buffers still held are released, the screen block goes on the image area, the buffers are
 // allocated for the loaded PIXS and rows 1 .. row are copied into the iteration buffer. True
 // when the picture is back with its buffers (buffers_missing clear); false when memory failed on
 // the way: the panel has said so, a key was read, the buffers are absent and buffers_missing and
 // setup_altered are set, so that the main loop calculates the loaded picture anew.
 bool LoadImageContents(Program& p, const ImageFileContents& contents);
-
-// The same steps for a file read piece by piece after ReadImageHeader accepted its header (the
-// fields already hold the file's values): the rest of the file is read into memory first and the
-// picture given up only when it is all there. `file` is closed in every case. A file that ends
-// early is reported like one without the banner, with both flags set.
-bool LoadImageBody(Program& p, File& file, ScreenBlockStart block);
 
 }  // namespace orvane

@@ -1,6 +1,8 @@
 // Reading, checking and loading the image file of the start.
 #include "files/image_open.h"
 
+#include <utility>
+
 #include "core/main_loop.h"
 #include "core/panel_frame.h"
 #include "files/image_file.h"
@@ -10,15 +12,14 @@ namespace orvane {
 
 std::string ReadImageToOpen(Platform& platform, const std::string& path,
                             std::vector<std::uint8_t>& bytes) {
+    // The checks need the screen the file's layout words are checked against.
     Program scratch(platform);
     ReadVideoConfig(scratch);
-    std::unique_ptr<File> file = platform.OpenRead(path);
-    if (!file) return "cannot open";
-    std::string_view refusal = ReadImageFile(platform, *file, scratch.screen_config, bytes);
-    file->Close();
-    ImageFileContents contents{scratch.params, scratch.calc, {}, {}, {}};
-    if (refusal.empty()) refusal = CheckImageFile(bytes, scratch.screen_config, contents);
-    return std::string(refusal);
+    ImageFileRead read = ReadCheckedImageFile(scratch, path);
+    if (read.outcome == ImageFileRead::Outcome::kCannotOpen) return "cannot open";
+    if (!read.accepted()) return std::string(read.refusal);
+    bytes = std::move(read.bytes);
+    return "";
 }
 
 void OpenCheckedImage(Program& p, const std::vector<std::uint8_t>& bytes) {

@@ -13,6 +13,7 @@
 #include "files/image_dialogue.h"
 #include "files/image_capture.h"
 #include "files/image_file.h"
+#include "files/open_failure.h"
 #include "files/panel_message.h"
 #include "files/replacing_file.h"
 #include "files/spill_file.h"
@@ -47,6 +48,7 @@ void SaveImageFile(Program& p) {
     std::unique_ptr<ReplacingFile> file =
         ReplacingFile::Create(p.platform, HostPath(p.platform, name));
     if (!file) {
+        ReportOpenFailure(p, "cannot create", name);
         ShowPanelMessage(p, {{14, "FileOpenError!   "}, {15, "Press Space !!   "}}, Bell::kNo);
         screen_save.reset();
         RestoreIterBuffer(p, nullptr);

@@ -4,18 +4,18 @@
 namespace orvane {
 
 std::unique_ptr<ReplacingFile> ReplacingFile::Create(Platform& platform,
-                                                     const std::string& target) {
+                                                     const std::string& target, Keep keep) {
     std::string temp, replaced;
     std::unique_ptr<File> file = platform.CreateTemporary(target, temp, replaced);
     if (!file) return nullptr;
     return std::unique_ptr<ReplacingFile>(
-        new ReplacingFile(platform, std::move(file), std::move(replaced), std::move(temp)));
+        new ReplacingFile(platform, std::move(file), std::move(replaced), std::move(temp), keep));
 }
 
 ReplacingFile::ReplacingFile(Platform& platform, std::unique_ptr<File> file, std::string target,
-                             std::string temp)
+                             std::string temp, Keep keep)
     : platform_(platform), file_(std::move(file)), target_(std::move(target)),
-      temp_(std::move(temp)) {}
+      temp_(std::move(temp)), keep_(keep) {}
 
 ReplacingFile::~ReplacingFile() {
     if (!done_) Abandon();
@@ -37,16 +37,26 @@ bool ReplacingFile::Commit() {
     if (ok_) platform_.PausePoint("commit-synced");
     if (ok_ && !file_->GiveName(temp_)) ok_ = false;
     if (ok_) platform_.PausePoint("commit-named");
-    if (!file_->Close()) ok_ = false;
+    // A file kept open for reading back is on the disk already (synced); its close, later,
+    // has nothing left to report.
+    if (keep_ == Keep::kClosed && !file_->Close()) ok_ = false;
     if (ok_ && !platform_.Rename(temp_, target_)) ok_ = false;
     if (!ok_) {
+        file_->Close();
         if (file_->Named()) platform_.Delete(temp_);
         return false;
     }
+    committed_ = true;
     platform_.PausePoint("commit-renamed");
     // The rename is in the directory; without this a power loss could bring the old name back.
     platform_.SyncDirectoryOf(target_);
     return true;
+}
+
+std::unique_ptr<File> ReplacingFile::TakeFile() {
+    if (!committed_ || keep_ != Keep::kOpen) return nullptr;
+    committed_ = false;
+    return std::move(file_);
 }
 
 void ReplacingFile::Abandon() {

@@ -18,8 +18,12 @@ namespace orvane {
 
 class ReplacingFile {
 public:
-    // Nothing when the temporary file cannot be created (counts as one open).
-    static std::unique_ptr<ReplacingFile> Create(Platform& platform, const std::string& target);
+    // Whether the file stays open after the commit, for reading back what was written.
+    enum class Keep { kClosed, kOpen };
+    // Nothing when the temporary file cannot be created (counts as one open; the platform's
+    // open_error() says why).
+    static std::unique_ptr<ReplacingFile> Create(Platform& platform, const std::string& target,
+                                                 Keep keep = Keep::kClosed);
     ~ReplacingFile();
 
     // Writes go on after a failure without effect; `ok()` tells whether all succeeded.
@@ -33,16 +37,23 @@ public:
     bool Commit();
     // Closes and removes the temporary file; the target stays as it was.
     void Abandon();
+    // After a successful Commit of a file created with Keep::kOpen: the file, still open, that
+    // was put under the target's name. What is read from it is what was written, whatever the
+    // name holds by then (another program may have put a file of its own there). Nothing
+    // otherwise. Platform::ReopenForReading makes it ready for reading from the start.
+    std::unique_ptr<File> TakeFile();
 
 private:
     ReplacingFile(Platform& platform, std::unique_ptr<File> file, std::string target,
-                  std::string temp);
+                  std::string temp, Keep keep);
 
     Platform& platform_;
     std::unique_ptr<File> file_;
     std::string target_, temp_;
+    Keep keep_;
     bool ok_ = true;
     bool done_ = false;
+    bool committed_ = false;
 };
 
 }  // namespace orvane

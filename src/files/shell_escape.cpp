@@ -12,6 +12,13 @@
 // holds its lock, so that another copy's escape cannot put its own picture there meanwhile. An
 // escape that finds the lock taken does not leave: the console says why the shell could not be
 // started, and the picture stays as it is.
+//
+// The lock does not stop another copy's save or EPSF export under the snapshot's name (in any
+// spelling), nor any other program. So the snapshot stays open from the moment it is written
+// until it has been read back, and it is read from that open file, as the spill file is: this
+// copy gets back only what it wrote. The name is still opened on return, so that a snapshot the
+// user removed (or replaced by something that is not a file) in the shell is reported as
+// missing, and one the user overwrote in place is read as what it now holds.
 #include "files/shell_escape.h"
 
 #include <string>
@@ -24,6 +31,7 @@
 #include "files/image_capture.h"
 #include "files/image_file.h"
 #include "files/image_load.h"
+#include "files/open_failure.h"
 #include "files/panel_message.h"
 #include "files/replacing_file.h"
 #include "files/spill_file.h"
@@ -46,24 +54,25 @@ void ReportWriteError(Program& p) {
     ShowPanelMessage(p, {{14, " Write Error!    "}, {15, "Press Space !!   "}}, Bell::kYes);
 }
 
-// Parks the picture and writes the snapshot. True when it is on disk in full and the buffers
-// are given up; false when the operation ends here (the panel has said why, and the buffers are
-// back, or absent with both flags set after the quit panel).
-bool WriteSnapshot(Program& p) {
-    if (!ParkIterBuffer(p)) return false;
+// Parks the picture and writes the snapshot. The snapshot, still open, when it is on disk in
+// full and the buffers are given up; nothing when the operation ends here (the panel has said
+// why, and the buffers are back, or absent with both flags set after the quit panel).
+std::unique_ptr<File> WriteSnapshot(Program& p) {
+    if (!ParkIterBuffer(p)) return nullptr;
     std::optional<Block> screen_save = AllocateScreenSave(p);
-    if (!screen_save) return false;
+    if (!screen_save) return nullptr;
     WritePanelTexts(p, {{10, " Now Making     "},
                         {11, " TMP.ORV File.  "},
                         {12, " This Can Take  "},
                         {13, " Some Time !!!! "}});
-    std::unique_ptr<ReplacingFile> file =
-        ReplacingFile::Create(p.platform, HostPath(p.platform, kSnapshotName));
+    std::unique_ptr<ReplacingFile> file = ReplacingFile::Create(
+        p.platform, HostPath(p.platform, kSnapshotName), ReplacingFile::Keep::kOpen);
     if (!file) {
+        ReportOpenFailure(p, "cannot create", kSnapshotName);
         ShowPanelMessage(p, {{14, "FileOpenError!   "}, {15, "Press Space !!   "}}, Bell::kNo);
         screen_save.reset();
         RestoreIterBuffer(p, nullptr);
-        return false;
+        return nullptr;
     }
     WriteImageHeader(p, *file);
     const bool captured = CaptureImageArea(p, *screen_save);
@@ -73,9 +82,10 @@ bool WriteSnapshot(Program& p) {
         file->Abandon();
         ReportWriteError(p);
         RestoreIterBuffer(p, nullptr);
-        return false;
+        return nullptr;
     }
-    return CopyParkedRows(p, *file);
+    if (!CopyParkedRows(p, *file)) return nullptr;
+    return file->TakeFile();
 }
 
 // The console lines of a shell that could not be started, and the key that resumes.
@@ -98,30 +108,31 @@ void MarkForRecalculation(Program& p) {
 }
 
 // Loads the snapshot: the picture, the buffers and the calculation as they were.
-void ReadSnapshot(Program& p) {
+void ReadSnapshot(Program& p, File& own) {
     BeginShellPanel(p, "  DOS EXIT");
     WritePanelTexts(p, {{10, " Now Loading"},
                         {11, " TMP.ORV File."},
                         {12, " This Can Take"},
                         {13, " Some Time !!!!"}});
-    std::unique_ptr<File> file = p.platform.OpenRead(HostPath(p.platform, kSnapshotName));
-    if (!file) {
+    // The name is opened as ever (a missing snapshot is reported so); the bytes come from our own.
+    std::unique_ptr<File> named = p.platform.OpenRead(HostPath(p.platform, kSnapshotName));
+    if (!named) {
+        ReportOpenFailure(p, "cannot open", kSnapshotName);
         ShowPanelMessage(p, {{14, "FileOpenError!"}, {15, "Press Space !!"}}, Bell::kYes);
         MarkForRecalculation(p);
         return;
     }
-    std::vector<std::uint8_t> bytes;
-    ImageFileContents contents{p.params, p.calc, {}, {}, {}};
-    std::string_view refused = ReadImageFile(p.platform, *file, p.screen_config, bytes);
-    if (refused.empty()) refused = CheckImageFile(bytes, p.screen_config, contents);
-    if (!refused.empty()) {
+    named->Close();
+    // Read back from this copy's own open file, from its first byte: another copy's save under
+    // the same name meanwhile put a new file there, which is not ours.
+    const ImageFileRead read = ReadCheckedImageFile(p, own);
+    own.Close();
+    if (!read.accepted()) {
         ShowPanelMessage(p, {{14, "No Image File!!"}, {15, "Press Space !!"}}, Bell::kYes);
-        file->Close();
         MarkForRecalculation(p);
         return;
     }
-    file->Close();
-    if (!LoadImageContents(p, contents)) return;
+    if (!LoadImageContents(p, read.contents)) return;
     ReturnToPanel(p);
     SoundBell(p);
 }
@@ -150,7 +161,8 @@ void ShellEscape(Program& p) {
         ReturnToGraphics(p);
         return;
     }
-    if (!WriteSnapshot(p)) return;
+    const std::unique_ptr<File> snapshot = WriteSnapshot(p);
+    if (!snapshot) return;
     p.platform.PausePoint("snapshot-written");
 
     p.screen().ClearWholeScreen();
@@ -160,7 +172,7 @@ void ShellEscape(Program& p) {
     ReturnToGraphics(p);
     ReadVideoConfig(p);
     p.screen().ClearWholeScreen();
-    ReadSnapshot(p);
+    ReadSnapshot(p, *snapshot);
 }
 
 }  // namespace orvane

@@ -8,6 +8,7 @@
 #include "core/buffers.h"
 #include "files/dos_path.h"
 #include "files/file_locks.h"
+#include "files/open_failure.h"
 #include "files/panel_message.h"
 #include "ui/quit_panel.h"
 
@@ -78,6 +79,13 @@ std::string SpillFilePath(Program& p) {
     return HostPath(p.platform, "c:\\IT_TMP.TMP");
 }
 
+void RemoveStaleSpillFile(Program& p) {
+    // Without a drive folder there is no spill file.
+    if (!DriveDirectory(p.platform, 'c')) return;
+    const LockAttempt lock = LockFixedFile(p.platform, "c:\\IT_TMP.TMP");
+    if (lock.lock) p.platform.Delete(SpillFilePath(p));
+}
+
 bool ParkIterBuffer(Program& p) {
     if (!BuffersHoldParkedRows(p)) {
         // Only after a failed first allocation can an operation find no picture to park.
@@ -95,6 +103,10 @@ bool ParkIterBuffer(Program& p) {
         spill = p.platform.CreateExclusive(path);
     }
     if (!spill) {
+        ReportOpenFailure(p, "cannot create", "c:\\IT_TMP.TMP",
+                          lock.busy   ? "held by another copy of Orvane"
+                          : lock.lock ? std::string_view(p.platform.open_error())
+                                      : std::string_view(lock.error));
         ShowPanelMessage(p, {{14, "FileOpenError!"}, {15, "Press Space !!"}}, Bell::kNo);
         return false;
     }

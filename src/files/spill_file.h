@@ -27,6 +27,10 @@ namespace orvane {
 // The host path of "c:\IT_TMP.TMP".
 std::string SpillFilePath(Program& p);
 
+// Removes a spill file that no copy of the program holds (left by a run that was killed while
+// its rows were parked); one that a copy holds stays.
+void RemoveStaleSpillFile(Program& p);
+
 // Writes rows 1 .. row of the iteration buffer to the spill file and releases both buffers.
 // False when the rows could not be parked (the panel has said why and a key was read); nothing
 // has changed then and the calling operation ends. Pause point of test runs: "spill-written".

@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,9 +30,7 @@ class PosixFile final : public File {
 public:
     // `unnamed_dir` is the directory of a file made without a name (O_TMPFILE), else empty.
     PosixFile(Platform& platform, std::FILE* f, std::string unnamed_dir = {})
-        : platform_(platform), f_(f), unnamed_dir_(std::move(unnamed_dir)) {
-        if (::fstat(fileno(f_), &opened_) != 0) opened_ = {};
-    }
+        : platform_(platform), f_(f), unnamed_dir_(std::move(unnamed_dir)) {}
     ~PosixFile() override { Close(); }
 
     std::size_t Read(std::uint8_t* data, std::size_t n) override {
@@ -101,19 +100,10 @@ public:
 
     bool Named() const override { return unnamed_dir_.empty(); }
 
-    bool ChangedSinceOpen() override {
-        if (!f_) return true;
-        struct stat now;
-        if (::fstat(fileno(f_), &now) != 0) return true;
-        return now.st_size != opened_.st_size || now.st_mtim.tv_sec != opened_.st_mtim.tv_sec ||
-               now.st_mtim.tv_nsec != opened_.st_mtim.tv_nsec;
-    }
-
 private:
     Platform& platform_;
     std::FILE* f_;
     std::string unnamed_dir_;
-    struct stat opened_{};
     bool failed_ = false;
     bool closed_ok_ = false;
 };
@@ -142,22 +132,41 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Removes what a killed run of ours left in `dir`: regular files named ".BASE.XXXXXX" (six
-// letters or digits), owned by us and not changed for a minute. A younger one may belong to a
-// save of another copy that is running now.
-void RemoveStaleTemporaries(const std::string& dir, const std::string& base) {
+// Temporary files are named ".orvane-tmp-NAME-XXXXXX": NAME is the start of the target's name
+// (at most kTempNameBytes bytes, never cut inside a UTF-8 character), XXXXXX six letters or
+// digits. The name stays short whatever the target's length, and no file of the user's has it
+// by accident.
+constexpr std::string_view kTempPrefix = ".orvane-tmp-";
+constexpr std::size_t kTempNameBytes = 32;
+
+std::string TemporaryName(const std::string& base) {
+    auto continues_a_character = [&](std::size_t at) {
+        return at < base.size() && (static_cast<unsigned char>(base[at]) & 0xC0) == 0x80;
+    };
+    std::size_t keep = std::min(base.size(), kTempNameBytes);
+    while (keep > 0 && continues_a_character(keep)) --keep;
+    return std::string(kTempPrefix) + base.substr(0, keep) + "-XXXXXX";
+}
+
+bool IsTemporaryName(const std::string& name) {
+    if (name.size() < kTempPrefix.size() + 7) return false;
+    if (name.compare(0, kTempPrefix.size(), kTempPrefix) != 0) return false;
+    const std::size_t letters = name.size() - 6;
+    return name[letters - 1] == '-' &&
+           std::all_of(name.begin() + static_cast<long>(letters), name.end(),
+                       [](unsigned char ch) { return std::isalnum(ch) != 0; });
+}
+
+// Removes what killed runs of ours left in `dir`: regular files with a temporary name, owned by
+// us and not changed for a minute. A younger one may belong to a save of another copy that is
+// running now.
+void RemoveStaleTemporaries(const std::string& dir) {
     DIR* d = ::opendir(dir.c_str());
     if (!d) return;
-    const std::string prefix = "." + base + ".";
     const std::time_t now = std::time(nullptr);
     while (dirent* e = ::readdir(d)) {
         const std::string name = e->d_name;
-        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
-            continue;
-        if (!std::all_of(name.begin() + static_cast<long>(prefix.size()), name.end(),
-                         [](unsigned char ch) { return std::isalnum(ch) != 0; })) {
-            continue;
-        }
+        if (!IsTemporaryName(name)) continue;
         struct stat st;
         if (::fstatat(::dirfd(d), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || now - st.st_mtime < 60) continue;
@@ -198,6 +207,17 @@ std::optional<Block> Platform::Allocate(std::size_t n) {
     }
 }
 
+std::nullptr_t Platform::Failed(int error) {
+    if (error == kInjectedFailure) {
+        open_error_ = "failed on purpose (--fail-open)";
+    } else if (error == kNotRegular) {
+        open_error_ = "not a regular file";
+    } else {
+        open_error_ = std::strerror(error);
+    }
+    return nullptr;
+}
+
 bool Platform::NextOpenFails() {
     ++open_attempts_;
     return faults_.fail_open.count(open_attempts_) > 0;
@@ -221,39 +241,46 @@ bool Platform::Exists(const std::string& path) {
 }
 
 std::unique_ptr<File> Platform::CreateExclusive(const std::string& path) {
-    if (NextOpenFails()) return nullptr;
+    if (NextOpenFails()) return Failed(kInjectedFailure);
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return nullptr;
+    if (fd < 0) return Failed(errno);
     std::FILE* f = ::fdopen(fd, "w+b");
     if (!f) {
+        const int e = errno;
         ::close(fd);
-        return nullptr;
+        return Failed(e);
     }
     return std::make_unique<PosixFile>(*this, f);
 }
 
 bool Platform::ReopenForReading(File& file) {
-    if (NextOpenFails()) return false;
-    return file.Rewind();
+    if (NextOpenFails()) {
+        Failed(kInjectedFailure);
+        return false;
+    }
+    if (file.Rewind()) return true;
+    open_error_ = "the file could not be read back";
+    return false;
 }
 
 std::unique_ptr<File> Platform::CreateTemporary(const std::string& target, std::string& temp_path,
                                                std::string& replaced) {
-    if (NextOpenFails()) return nullptr;
+    if (NextOpenFails()) return Failed(kInjectedFailure);
     // A symbolic link is written through: the file it leads to is the one replaced.
     std::string path = target;
     struct stat st;
     if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
         char resolved[PATH_MAX];
-        if (!::realpath(target.c_str(), resolved)) return nullptr;
+        if (!::realpath(target.c_str(), resolved)) return Failed(errno);
         path = resolved;
     }
     // What is there must be a regular file that we may write, as an ordinary create would need.
     mode_t mode;
     gid_t group = static_cast<gid_t>(-1);
     if (::stat(path.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode) || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
-            return nullptr;
+        if (S_ISDIR(st.st_mode)) return Failed(EISDIR);
+        if (!S_ISREG(st.st_mode)) return Failed(kNotRegular);
+        if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return Failed(errno);
         mode = st.st_mode & 07777;
         group = st.st_gid;
     } else {
@@ -262,28 +289,29 @@ std::unique_ptr<File> Platform::CreateTemporary(const std::string& target, std::
         mode = 0666 & ~mask;
     }
     const std::string dir = DirectoryOf(path);
-    const std::string base = BaseName(path);
-    RemoveStaleTemporaries(dir, base);
-    std::string pattern = (path.find('/') == std::string::npos ? "" : dir + "/") + "." + base +
-                          ".XXXXXX";
+    RemoveStaleTemporaries(dir);
+    std::string pattern = (path.find('/') == std::string::npos ? "" : dir + "/") +
+                          TemporaryName(BaseName(path));
     std::string unnamed_dir;
-    int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    // Open for reading too, for a caller that reads back what it wrote (ReplacingFile::TakeFile).
+    int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd >= 0) {
         unnamed_dir = dir;
     } else {
         // A file system without unnamed files: the temporary file is named at once.
         fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-        if (fd < 0) return nullptr;
+        if (fd < 0) return Failed(errno);
     }
     ::fchmod(fd, mode);
     // The group is kept where we may; a file we could not give it keeps ours.
     if (group != static_cast<gid_t>(-1) && ::fchown(fd, static_cast<uid_t>(-1), group) == 0)
         ::fchmod(fd, mode);
-    std::FILE* f = ::fdopen(fd, "wb");
+    std::FILE* f = ::fdopen(fd, "w+b");
     if (!f) {
+        const int e = errno;
         ::close(fd);
         if (unnamed_dir.empty()) ::unlink(pattern.c_str());
-        return nullptr;
+        return Failed(e);
     }
     temp_path = pattern;
     replaced = path;
@@ -291,20 +319,22 @@ std::unique_ptr<File> Platform::CreateTemporary(const std::string& target, std::
 }
 
 std::unique_ptr<File> Platform::OpenRead(const std::string& path) {
-    if (NextOpenFails()) return nullptr;
+    if (NextOpenFails()) return Failed(kInjectedFailure);
     // Never waiting: a FIFO would block an ordinary open until a writer came.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return nullptr;
-    struct stat st;
+    if (fd < 0) return Failed(errno);
+    struct stat st{};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int e = S_ISDIR(st.st_mode) ? EISDIR : kNotRegular;
         ::close(fd);
-        return nullptr;
+        return Failed(e);
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     std::FILE* f = ::fdopen(fd, "rb");
     if (!f) {
+        const int e = errno;
         ::close(fd);
-        return nullptr;
+        return Failed(e);
     }
     return std::make_unique<PosixFile>(*this, f);
 }
@@ -338,6 +368,12 @@ LockAttempt Platform::TryLock(const std::string& lock_path) {
     }
     attempt.lock = std::make_unique<PosixLock>(fd);
     return attempt;
+}
+
+void IgnoreFileSizeLimitSignal() {
+#ifdef SIGXFSZ
+    ::signal(SIGXFSZ, SIG_IGN);
+#endif
 }
 
 void Platform::PausePoint(std::string_view name) {

@@ -78,8 +78,6 @@ public:
     }
     // True when the file has a name in its directory.
     virtual bool Named() const { return true; }
-    // True when the file was changed (length or modification time) since it was opened.
-    virtual bool ChangedSinceOpen() { return false; }
 };
 
 // An advisory lock held until the object dies (see Platform::TryLock).
@@ -137,6 +135,9 @@ public:
     virtual void ConsoleWrite(std::string_view text) = 0;
     // Writes text to the error output.
     virtual void ErrorWrite(std::string_view text) = 0;
+    // Writes a line for whoever looks after the program (why a file could not be opened): the
+    // error output natively; never on the program's own screen or console.
+    virtual void DiagnosticWrite(std::string_view line) { ErrorWrite(line); }
     // Sounds the bell: character 7 to the console (and whatever the backend adds).
     virtual void Bell() = 0;
     // Waits for one key typed on the console; end of input counts as a key.
@@ -169,7 +170,9 @@ public:
     std::optional<Block> Allocate(std::size_t n);
 
     // Files. Paths are host paths (the DOS mapping lives in files/dos_path).
-    bool Exists(const std::string& path);
+    // The browser's backend overrides the operations that look at or remove a file, so that
+    // they see the storage the tabs share.
+    virtual bool Exists(const std::string& path);
     // Creates a new file that must not exist yet, mode 0600, never following a symbolic link at
     // the name; open for writing and, after Rewind, for reading back. Counts as one open.
     std::unique_ptr<File> CreateExclusive(const std::string& path);
@@ -188,8 +191,8 @@ public:
                                           std::string& replaced);
     // Opens a regular file for reading, never waiting (a FIFO or a device is refused); nothing
     // when it cannot. Counts as one open.
-    std::unique_ptr<File> OpenRead(const std::string& path);
-    bool Delete(const std::string& path);
+    virtual std::unique_ptr<File> OpenRead(const std::string& path);
+    virtual bool Delete(const std::string& path);
     // Replaces `to` by `from` in one step (both in the same directory). A backend whose files
     // live in memory before they reach lasting storage (the browser's) also makes them last here,
     // and answers false when they could not.
@@ -200,14 +203,18 @@ public:
     // when missing, and never deleted), without waiting. No lock when another process holds it
     // (`busy`) or the lock file cannot be had (`error`). The lock is not inherited by the shell.
     // Not counted as an open.
-    LockAttempt TryLock(const std::string& lock_path);
+    virtual LockAttempt TryLock(const std::string& lock_path);
     // The pause point `name` of a test run (PausePlan); nothing in any other run.
     void PausePoint(std::string_view name);
     void SetPausePlan(PausePlan plan) { pause_ = std::move(plan); }
     // Creates a directory and its parents (mode 0700 for the ones created); true if it exists.
     bool MakeDirectories(const std::string& path);
     // The names in a directory (no "." and ".."); empty when it cannot be read.
-    std::vector<std::string> ListDirectory(const std::string& path);
+    virtual std::vector<std::string> ListDirectory(const std::string& path);
+
+    // Why the last create or open for reading failed: the system's text ("No such file or
+    // directory", "Is a directory", "not a regular file", ...), kept until the next failure.
+    const std::string& open_error() const { return open_error_; }
 
     // Counters the harness reports.
     long bells() const { return bells_; }
@@ -230,6 +237,10 @@ protected:
 
 private:
     std::string picture_text_;
+    // Codes of failures that have no errno of their own.
+    static constexpr int kInjectedFailure = -1, kNotRegular = -2;
+    // Keeps the reason of a failed open (an errno or one of the codes above); gives nothing.
+    std::nullptr_t Failed(int error);
     bool NextOpenFails();
 
     Screen screen_;
@@ -240,6 +251,11 @@ private:
     long alloc_attempts_ = 0;
     long open_attempts_ = 0;
     long bytes_written_ = 0;
+    std::string open_error_;
 };
+
+// A write beyond the file-size limit (ulimit -f) then fails as on a full disk (EFBIG), instead
+// of ending the process by SIGXFSZ with the picture in memory lost. For the entry points, once.
+void IgnoreFileSizeLimitSignal();
 
 }  // namespace orvane

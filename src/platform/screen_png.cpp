@@ -3,6 +3,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -82,6 +83,11 @@ bool WriteScreenPng(const std::string& path, int width, int height, const unsign
         return false;
     }
     return true;
+}
+
+bool WriteScreenPng(const std::string& path, const Screen& screen,
+                    const std::vector<PngText>& texts, std::string& error) {
+    return WriteScreenPng(path, Screen::kWidth, Screen::kHeight, screen.pixels(), texts, error);
 }
 
 bool LooksLikePng(std::string_view bytes) {

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/screen.h"
+
 struct png_struct_def;
 struct png_info_def;
 
@@ -34,6 +36,9 @@ void SetPngTexts(png_struct_def* png, png_info_def* info, const std::vector<PngT
 // as an 8-bit indexed PNG with the screen's palette and `texts` to `path`. False with the
 // reason in `error` when the file cannot be written.
 bool WriteScreenPng(const std::string& path, int width, int height, const unsigned char* pixels,
+                    const std::vector<PngText>& texts, std::string& error);
+// The whole 640 x 480 screen (the text cursor is not in it).
+bool WriteScreenPng(const std::string& path, const Screen& screen,
                     const std::vector<PngText>& texts, std::string& error);
 
 // The text chunks of the PNG file at `path` (tEXt, and zTXt and iTXt as libpng reads them).

@@ -37,7 +37,9 @@ int RunChildAndWait(const std::vector<std::string>& argv, ChildStart start, std:
     const pid_t pid = ::fork();
     if (pid == 0) {
         // The child starts with the signals as a program started from a shell has them.
-        for (int sig : {SIGINT, SIGQUIT, SIGTTIN, SIGTTOU, SIGTSTP}) ::signal(sig, SIG_DFL);
+        // SIGXFSZ too: the program ignores it for its own writes, the user's commands do not.
+        for (int sig : {SIGINT, SIGQUIT, SIGTTIN, SIGTTOU, SIGTSTP, SIGXFSZ})
+            ::signal(sig, SIG_DFL);
         ::close(report[0]);
         if (start.own_session) {
             ::setsid();

@@ -28,7 +28,7 @@ std::unique_ptr<PngBandWriter> PngBandWriter::Create(Platform& platform, const s
                                                      std::string& error) {
     std::unique_ptr<ReplacingFile> file = ReplacingFile::Create(platform, path);
     if (!file) {
-        error = "cannot create " + path;
+        error = "cannot create " + path + ": " + platform.open_error();
         return nullptr;
     }
     std::unique_ptr<PngBandWriter> w(new PngBandWriter(std::move(file), size, cmod));

@@ -41,6 +41,8 @@ void Say(Platform& platform, const std::string& text) {
 
 int RunRender(const RenderOptions& o, Platform& platform, RenderStats* stats) {
     const auto start = std::chrono::steady_clock::now();
+    // A file-size limit below the PNG's size then fails the write, as a full disk does.
+    IgnoreFileSizeLimitSignal();
     Params params;
     if (!o.from.empty()) {
         std::string reason;
@@ -48,7 +50,7 @@ int RunRender(const RenderOptions& o, Platform& platform, RenderStats* stats) {
             case PictureFile::kRead:
                 break;
             case PictureFile::kCannotOpen:
-                Say(platform, "cannot open " + o.from);
+                Say(platform, "cannot open " + o.from + ": " + platform.open_error());
                 return 1;
             case PictureFile::kNotImageFile:
                 Say(platform, o.from + ": not an Orvane image file: " + reason);
@@ -118,6 +120,7 @@ int RunRender(const RenderOptions& o, Platform& platform, RenderStats* stats) {
         Say(platform, "cannot write " + o.out + ": the disk is full or the write failed");
         return 1;
     }
+    // The file is in place: a stop signal from here on changes nothing of the outcome.
     progress.Finish();
     if (stats) {
         stats->seconds =

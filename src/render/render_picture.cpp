@@ -54,17 +54,13 @@ PictureFile ReadAnyPictureFile(Platform& platform, const std::string& path, Para
     // of the scratch program reaches the caller but the parameters.
     Program scratch(platform);
     ReadVideoConfig(scratch);
-    std::unique_ptr<File> file = platform.OpenRead(path);
-    if (!file) return PictureFile::kCannotOpen;
-    std::vector<std::uint8_t> bytes;
-    std::string_view refusal = ReadImageFile(platform, *file, scratch.screen_config, bytes);
-    ImageFileContents contents{scratch.params, scratch.calc, {}, {}, {}};
-    if (refusal.empty()) refusal = CheckImageFile(bytes, scratch.screen_config, contents);
-    if (!refusal.empty()) {
-        reason = refusal;
+    const ImageFileRead read = ReadCheckedImageFile(scratch, path);
+    if (read.outcome == ImageFileRead::Outcome::kCannotOpen) return PictureFile::kCannotOpen;
+    if (!read.accepted()) {
+        reason = read.refusal;
         return PictureFile::kNotImageFile;
     }
-    params = contents.params;
+    params = read.contents.params;
     return PictureFile::kRead;
 }
 

@@ -16,6 +16,20 @@ StopSignals::StopSignals() {
 }
 
 StopSignals::~StopSignals() {
+    // A signal that came after the render's last look arrived too late to stop it: the outcome
+    // is decided and reported. Where the signals were not blocked before, it would end the
+    // process as soon as the mask is restored, so it is taken here; where they were (the native
+    // entry blocks them for good), it stays pending and goes with the process.
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        if (sigismember(&previous_, sig) == 1) continue;
+        sigset_t pending;
+        if (sigpending(&pending) != 0 || sigismember(&pending, sig) != 1) continue;
+        sigset_t one;
+        sigemptyset(&one);
+        sigaddset(&one, sig);
+        int taken = 0;
+        sigwait(&one, &taken);
+    }
     pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }
 

@@ -11,7 +11,7 @@ namespace orvane {
 class StopSignals {
   public:
     StopSignals();
-    ~StopSignals();  // the signal mask as it was
+    ~StopSignals();  // the signal mask as it was; a stop signal that came too late is dropped
     StopSignals(const StopSignals&) = delete;
     StopSignals& operator=(const StopSignals&) = delete;
 

@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/dumps.h"
 #include "calc/fixed.h"
 #include "core/buffers.h"
 #include "core/main_loop.h"
 #include "core/panel_frame.h"
-#include "platform/headless/dumps.h"
 
 namespace orvane::test {
 

@@ -1,9 +1,12 @@
 // The browser edition's benchmark (a measurement, not a test): the time from opening the page
-// to the first finished picture, in headless Chromium, and the size of what a visitor
-// downloads. Compare the PIXS 650 pictures with the native SSE2 loops on one thread
-// (bench/engines_bench: "The SSE2 loops on one thread").
+// to the first finished picture, in headless Chromium, for the one-thread build and, served
+// cross-origin isolated, the threaded build, against the native program's SSE2 loops on as
+// many threads (`orvane --headless --picture ... --vector-width SSE2 --threads N`, timed from
+// its start to its end), first as a visitor meets it and then calculated again in the open page;
+// and the size of what a visitor downloads.
 //
-//   node browser_bench.mjs --page build/web [--runs 5]
+//   node browser_bench.mjs --page build/web [--native build/release/orvane] [--runs 5]
+import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
@@ -17,6 +20,7 @@ const option = (name, fallback) => {
 };
 const root = path.resolve(option('page', 'build/web'));
 const runs = Number(option('runs', 5));
+const nativeBinary = option('native', null);
 
 const PICTURES = [
   {what: 'the default picture (PIXS 120, ITER 150)', picture: null},
@@ -30,7 +34,9 @@ const server = http.createServer((req, res) => {
   const name = new URL(req.url, 'http://x').pathname;
   const file = path.join(root, name === '/' ? 'index.html' : name);
   if (!file.startsWith(root) || !fs.existsSync(file)) return res.writeHead(404).end();
-  res.writeHead(200, {'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream'});
+  res.writeHead(200, {'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
+                      'Cross-Origin-Opener-Policy': 'same-origin',
+                      'Cross-Origin-Embedder-Policy': 'require-corp'});
   res.end(fs.readFileSync(file));
 });
 await new Promise(resolve => server.listen(0, '127.0.0.1', resolve));
@@ -39,31 +45,97 @@ const base = `http://127.0.0.1:${server.address().port}`;
 const puppeteer = (await import('puppeteer-core')).default;
 const browser = await puppeteer.launch({executablePath: CHROMIUM, headless: true,
                                         args: ['--no-sandbox', '--headless=new']});
-console.log(`Time from opening the page to the first finished picture, best of ${runs}:`);
-for (const p of PICTURES) {
-  let best = Infinity, bestRun = Infinity;
+const idle = page => page.waitForFunction(() => orvaneTest.idle(), {polling: 1, timeout: 120000});
+
+// The same picture with ITER one less, calculated again in the open page (alter mode, ITER one
+// down, Return): the time from Return to the finished picture, with the page and its threads
+// warm.
+async function again(page) {
+  for (const key of ['a', ...Array(9).fill('ArrowDown'), 'ArrowLeft']) {
+    await page.keyboard.press(key);
+    await idle(page);
+  }
+  const start = await page.evaluate(() => performance.now());
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => orvaneTest.idle() && orvaneTest.calcDone(),
+                             {polling: 1, timeout: 120000});
+  return (await page.evaluate(() => performance.now())) - start;
+}
+
+// The best of `runs` visits: [from the navigation's start, from the program's start] in ms, and
+// the picture calculated again.
+async function visit(query, warm) {
+  let best = Infinity, bestRun = Infinity, bestAgain = Infinity, threads = 1;
   for (let i = 0; i < runs; ++i) {
     const context = await browser.createBrowserContext();
     const page = await context.newPage();
-    const query = '?test' + (p.picture ? '&picture=' + p.picture : '');
-    await page.goto(base + '/' + query);
+    await page.goto(base + '/?test' + query);
     await page.waitForFunction(() => window.orvaneTest && orvaneTest.firstIdle() !== undefined,
                                {polling: 5, timeout: 120000});
     // performance.now() counts from the navigation's start.
-    const [start, done] = await page.evaluate(() => [orvaneTest.startTime(), orvaneTest.firstIdle()]);
+    const [start, done, n] = await page.evaluate(
+        () => [orvaneTest.startTime(), orvaneTest.firstIdle(), orvaneBuild.threads]);
     best = Math.min(best, done);
     bestRun = Math.min(bestRun, done - start);
+    threads = n;
+    if (warm) bestAgain = Math.min(bestAgain, await again(page));
     await context.close();
   }
-  console.log(`  ${p.what.padEnd(44)} ${best.toFixed(1).padStart(8)} ms ` +
-              `(from the program's start: ${bestRun.toFixed(1)} ms)`);
+  return {best, bestRun, bestAgain, threads};
+}
+
+// The native program on the same picture, SSE2, on `threads` threads: the best wall time in ms.
+function nativeTime(picture, threads) {
+  let best = Infinity;
+  for (let i = 0; i < runs; ++i) {
+    const start = process.hrtime.bigint();
+    execFileSync(path.resolve(nativeBinary), ['--headless', '--vector-width', 'SSE2', '--threads',
+                 String(threads), ...(picture ? ['--picture', picture] : []), '--keys', ''],
+                 {stdio: 'ignore'});
+    best = Math.min(best, Number(process.hrtime.bigint() - start) / 1e6);
+  }
+  return best;
+}
+
+const ms = t => t.toFixed(1).padStart(8) + ' ms';
+console.log(`Time from opening the page to the first finished picture, best of ${runs} ` +
+            '(in brackets: from the program\'s start):');
+for (const p of PICTURES) {
+  const query = p.picture ? '&picture=' + p.picture : '';
+  const one = await visit(query + '&threads=0', p.picture !== null);
+  const many = await visit(query, p.picture !== null);
+  console.log(`  ${p.what}`);
+  console.log(`    one-thread build          ${ms(one.best)} (${ms(one.bestRun)})`);
+  console.log(`    threaded build, ${String(many.threads).padStart(2)} threads ${ms(many.best)} (${ms(many.bestRun)}), ` +
+              `${(one.bestRun / many.bestRun).toFixed(2)}x the one-thread build`);
+  if (nativeBinary) {
+    const native1 = nativeTime(p.picture, 1), nativeN = nativeTime(p.picture, many.threads);
+    console.log(`    native SSE2, 1 thread     ${ms(native1)}: the one-thread build takes ` +
+                `${(one.bestRun / native1).toFixed(2)}x`);
+    console.log(`    native SSE2, ${String(many.threads).padStart(2)} threads   ${ms(nativeN)}: the threaded build takes ` +
+                `${(many.bestRun / nativeN).toFixed(2)}x`);
+  }
+  if (!p.picture) continue;
+  const lower = p.picture.replace(/,254$/, ',253');
+  console.log(`    calculated again with ITER 253 in the open page:`);
+  console.log(`      one-thread build        ${ms(one.bestAgain)}`);
+  console.log(`      threaded build          ${ms(many.bestAgain)}, ` +
+              `${(one.bestAgain / many.bestAgain).toFixed(2)}x the one-thread build`);
+  if (nativeBinary) {
+    const native1 = nativeTime(lower, 1), nativeN = nativeTime(lower, many.threads);
+    console.log(`      native SSE2, 1 thread   ${ms(native1)}: the one-thread build takes ` +
+                `${(one.bestAgain / native1).toFixed(2)}x`);
+    console.log(`      native SSE2, ${String(many.threads).padStart(2)} threads ${ms(nativeN)}: the threaded build takes ` +
+                `${(many.bestAgain / nativeN).toFixed(2)}x`);
+  }
 }
 await browser.close();
 server.close();
 
 console.log('What a visitor downloads:');
 let raw = 0, gz = 0, br = 0;
-for (const f of ['index.html', 'orvane-page.css', 'orvane-page.js', 'orvane.js', 'orvane.wasm']) {
+for (const f of ['index.html', 'orvane-page.css', 'orvane-page.js', 'orvane-storage.js', 'orvane.js', 'orvane.wasm',
+                 'orvane-mt.js', 'orvane-mt.wasm', 'orvane-mt.worker.js']) {
   const data = fs.readFileSync(path.join(root, f));
   const g = zlib.gzipSync(data, {level: 9}).length;
   const b = zlib.brotliCompressSync(data).length;

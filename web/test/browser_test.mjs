@@ -5,7 +5,8 @@
 //
 //   node browser_test.mjs --native build/release/orvane --page build/web [--group NAME]
 //
-// Groups: screens, counts, files, shell-quit, links (all when none is given). A missing browser,
+// Groups: screens, counts, files, shell-quit, tabs, storage-faults, keyboard, fit, touch, app,
+// threads, links (all when none is given). A missing browser,
 // package or build is a failure that says what is missing, never a skip.
 import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
@@ -27,17 +28,22 @@ function args() {
   return a;
 }
 
+// The phones and tablets puppeteer knows how to emulate.
+let devices = {};
+
 // Everything the test needs, with what to do when it is not there.
 async function requirements(a) {
   const missing = [];
   if (!fs.existsSync(CHROMIUM)) missing.push(`Chromium (${CHROMIUM}): run scripts/install-deps --web`);
   if (!a.native || !fs.existsSync(a.native)) missing.push(`the native program (${a.native}): make build`);
-  for (const f of ['index.html', 'orvane.js', 'orvane.wasm', 'orvane-page.js']) {
+  for (const f of ['index.html', 'orvane.js', 'orvane.wasm', 'orvane-page.js', 'orvane-storage.js']) {
     if (!a.page || !fs.existsSync(path.join(a.page, f))) missing.push(`${a.page}/${f}: make web`);
   }
   let puppeteer = null;
   try {
-    puppeteer = (await import('puppeteer-core')).default;
+    const module = await import('puppeteer-core');
+    puppeteer = module.default;
+    devices = module.KnownDevices;
   } catch (e) {
     missing.push('the npm package puppeteer-core (web/node_modules): run scripts/install-deps --web');
   }
@@ -51,9 +57,14 @@ async function requirements(a) {
 // --- The static server -------------------------------------------------------------------------
 
 const TYPES = {'.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
-               '.wasm': 'application/wasm'};
+               '.wasm': 'application/wasm', '.png': 'image/png',
+               '.webmanifest': 'application/manifest+json'};
 
-function serve(top) {
+// The headers that make a page cross-origin isolated, which the threaded build needs.
+const ISOLATION = {'Cross-Origin-Opener-Policy': 'same-origin',
+                   'Cross-Origin-Embedder-Policy': 'require-corp'};
+
+function serve(top, headers = {}) {
   const root = path.resolve(top);
   const server = http.createServer((req, res) => {
     const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
@@ -62,7 +73,7 @@ function serve(top) {
       res.writeHead(404).end();
       return;
     }
-    res.writeHead(200, {'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream'});
+    res.writeHead(200, {'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream', ...headers});
     res.end(fs.readFileSync(file));
   });
   return new Promise(resolve => server.listen(0, '127.0.0.1', () => resolve(server)));
@@ -168,9 +179,18 @@ class Page {
     });
   }
 
-  static async open(browser, base, query = '') {
+  // `prepare` sets the page up before it is opened (a device to emulate).
+  static async open(browser, base, query = '', prepare = async () => {}) {
     const context = await browser.createBrowserContext();
+    const p = await Page.openIn(context, base, query, prepare);
+    p.ownsContext = true;
+    return p;
+  }
+
+  // Another tab of the same profile (browser context): the tabs share the site's storage.
+  static async openIn(context, base, query = '', prepare = async () => {}) {
     const page = await context.newPage();
+    await prepare(page);
     const p = new Page(context, page, base + '/?test' + query);
     await p.load();
     return p;
@@ -222,7 +242,8 @@ class Page {
   // Every page of the test ends without an error the page did not handle.
   async close() {
     if (this.errors.length) check(false, 'no errors in the page', this.errors.join('; '));
-    await this.context.close();
+    if (this.ownsContext) await this.context.close();
+    else await this.page.close();
   }
 }
 
@@ -296,7 +317,7 @@ async function screens(a, browser, base) {
     window.seenKeys = [];
     window.addEventListener('keydown', e => seenKeys.push(e.key + ':' + e.defaultPrevented));
   });
-  for (const key of ['ArrowDown', 'PageDown', 'F3', 'Tab', ' ', 'x', 'F12', 'Shift']) {
+  for (const key of ['ArrowDown', 'PageDown', 'F3', ' ', 'x', 'F12', 'Shift']) {
     await keys.page.keyboard.press(key);
     await keys.waitIdle();
   }
@@ -307,7 +328,7 @@ async function screens(a, browser, base) {
   const audioAfter = await keys.hook('audio');
   check(audioBefore === 'none' && audioAfter !== 'none',
         'bell: the sound is set up at the first key, not before', `${audioBefore}, then ${audioAfter}`);
-  check(seen === 'ArrowDown:true PageDown:true F3:true Tab:true  :true x:true F12:false ' +
+  check(seen === 'ArrowDown:true PageDown:true F3:true  :true x:true F12:false ' +
                  'Shift:false Control:false f:false',
         'keys: the program\'s keys are kept from the browser, the others are not', seen);
   await keys.close();
@@ -432,6 +453,35 @@ async function files(a, browser, base, work) {
         'files: the finished picture saved again is the native file');
   await page.close();
 
+  // The drives as the earlier page kept them (Emscripten's IDBFS: a record per folder and per
+  // file, keyed by path) are this page's drives too.
+  {
+    const context = await browser.createBrowserContext();
+    const earlier = await context.newPage();
+    await earlier.goto(base + '/orvane-page.css');
+    await earlier.evaluate(bytes => new Promise((resolve, reject) => {
+      const r = indexedDB.open('/data/orvane', 21);
+      r.onupgradeneeded = () => r.result.createObjectStore('FILE_DATA').createIndex('timestamp', 'timestamp');
+      r.onsuccess = () => {
+        const tx = r.result.transaction('FILE_DATA', 'readwrite');
+        const store = tx.objectStore('FILE_DATA');
+        const now = new Date();
+        store.put({timestamp: now, mode: 0o40755}, '/data/orvane');
+        store.put({timestamp: now, mode: 0o40700}, '/data/orvane/drive_c');
+        store.put({timestamp: now, mode: 0o100644, contents: new Uint8Array(bytes)}, '/data/orvane/drive_c/OLD.ORV');
+        tx.oncomplete = () => { r.result.close(); resolve(); };
+        tx.onerror = () => reject(tx.error);
+      };
+    }), Array.from(fs.readFileSync(path.join(driveC(saved), 'pic.orv'))));
+    const later = await Page.openIn(context, base);
+    const offered = JSON.stringify(await later.hook('downloadList'));
+    check(offered === JSON.stringify(['C:\\OLD.ORV']), 'files: the drives an earlier page kept are offered', offered);
+    await later.type('mlmc:\\old.orv<ret><sp>');
+    await checkIter(later, loaded, 'files: a picture an earlier page kept loads');
+    await later.close();
+    await context.close();
+  }
+
   // Storage that refuses the file: the save reports the write error of a full disk.
   const refusing = await Page.open(browser, base);
   await refusing.hook('refuseStorage');
@@ -448,14 +498,16 @@ async function files(a, browser, base, work) {
   fs.mkdirSync(uploadDir, {recursive: true});
   fs.copyFileSync(path.join(driveC(written), 'julia.orv'), path.join(uploadDir, 'JULIA.ORV'));
   fs.copyFileSync(path.join(driveC(written), 'julia.orv'), path.join(uploadDir, 'my julia.orv'));
-  const input = await up.page.$('#upload');
-  await input.uploadFile(path.join(uploadDir, 'my julia.orv'));
-  await up.page.waitForFunction(() => document.getElementById('upload-message').textContent !== '');
-  const refused = await up.page.$eval('#upload-message', e => e.textContent);
+  fs.copyFileSync(path.join(driveC(written), 'julia.orv'), path.join(uploadDir, '.julia.orv'));
+  const hidden = await uploadAndWait(up, path.join(uploadDir, '.julia.orv'));
+  check(/starts with a dot/.test(hidden) && !(await up.hook('driveFiles')).includes('.julia.orv'),
+        'files: an upload under a name the download list cannot show is refused, saying why', hidden);
+  const refused = await uploadAndWait(up, path.join(uploadDir, 'my julia.orv'));
   check(/cannot be typed/.test(refused) && !(await up.hook('driveFiles')).includes('my julia.orv'),
         'files: an upload under a name the program cannot type is refused', refused);
-  await input.uploadFile(path.join(uploadDir, 'JULIA.ORV'));
-  await up.page.waitForFunction(() => /Stored/.test(document.getElementById('upload-message').textContent));
+  const storedAs = await uploadAndWait(up, path.join(uploadDir, 'JULIA.ORV'));
+  check(/Stored as C:\\JULIA\.ORV/.test(storedAs), 'files: an upload under a name the program can type is stored',
+        storedAs);
   await up.type('mlmc:\\julia.orv<ret><sp>');
   const loadedNative = native(a, 'mlmc:\\julia.orv<ret><sp>', [], dir => {
     fs.mkdirSync(driveC(dir), {recursive: true});
@@ -475,7 +527,7 @@ async function files(a, browser, base, work) {
   await cdp.send('Browser.setDownloadBehavior',
                  {behavior: 'allow', downloadPath: downloads, browserContextId: ep.context.id});
   await ep.page.focus('#download-name');
-  await ep.page.select('#download-name', 'PIC.EPS');
+  await ep.page.select('#download-name', '/data/orvane/drive_c/PIC.EPS');
   await ep.page.click('#download');
   const target = path.join(downloads, 'PIC.EPS');
   for (let i = 0; i < 200 && !fs.existsSync(target); ++i) await new Promise(r => setTimeout(r, 50));
@@ -590,7 +642,686 @@ async function links(a, browser, base) {
   await png.close();
 }
 
-const GROUPS = {screens, counts, files, 'shell-quit': shellQuit, links};
+// --- Tabs of one profile, storage that fails, the page's keyboard path ------------------------
+
+const JULIA_SETUP = 'a<right><ret>';
+
+// The file `name` of drive C after the native program typed `keys`.
+function nativeFile(a, keys, name, setup) {
+  return fs.readFileSync(path.join(driveC(native(a, keys, [], setup)), name));
+}
+
+// A file of drive C as the site's storage holds it (not a tab's copy), or null.
+async function stored(page, name) {
+  const bytes = await page.hook('readDriveFile', name);
+  return bytes ? Buffer.from(bytes) : null;
+}
+
+async function checkStored(page, name, expected, what) {
+  const got = await stored(page, name);
+  check(got !== null && sameBytes(got, expected) === '', what, got === null ? 'not stored' : sameBytes(got, expected));
+}
+
+async function uploadAndWait(page, file) {
+  await page.page.$eval('#upload-message', e => { e.textContent = ''; });
+  const input = await page.page.$('#upload');
+  await input.uploadFile(file);
+  await page.page.waitForFunction(() => document.getElementById('upload-message').textContent !== '',
+                                  {timeout: 60000});
+  return page.page.$eval('#upload-message', e => e.textContent);
+}
+
+// Saves the picture of `page` (reached natively by `setup`) as `name`, answering an overwrite
+// question with `answer`. Two tabs that save at the same moment need the one spill file: the
+// second meets the lock of the first and answers "FileOpenError!" as a second copy of the native
+// program does; the user types the save again then, and so does this.
+async function saveInTab(a, page, setup, name, collisions, answer = '', plant = () => {}) {
+  const keys = 'msmc:\\' + name + '<ret>' + answer;
+  for (let attempt = 0; attempt < 20; ++attempt) {
+    await page.type(keys);
+    const screen = await page.canvasIndices();
+    const busy = readIndexedPng(path.join(native(a, setup + keys, ['--fail-open', '1'], plant), 'screen.png')).pixels;
+    const met = screen.every((v, i) => v === busy[i]);
+    await page.type('<sp>');
+    if (!met) return;
+    collisions.push(name);
+  }
+}
+
+async function tabs(a, browser, base, work) {
+  const context = await browser.createBrowserContext();
+  const one = await Page.openIn(context, base);
+  const two = await Page.openIn(context, base);
+  const three = await Page.openIn(context, base);
+  const dir = path.join(work, 'tabs');
+  fs.mkdirSync(dir, {recursive: true});
+  const plain = nativeFile(a, 'msmc:\\x.orv<ret><sp>', 'x.orv');
+  const julia = nativeFile(a, JULIA_SETUP + 'msmc:\\x.orv<ret><sp>', 'x.orv');
+  fs.writeFileSync(path.join(dir, 'UP.ORV'), julia);
+
+  // At overlapping moments: one saves a.orv, two a Julia picture as b.orv, three uploads UP.ORV.
+  await two.type(JULIA_SETUP);
+  const collisions = [];
+  await Promise.all([
+    saveInTab(a, one, '', 'a.orv', collisions),
+    saveInTab(a, two, JULIA_SETUP, 'b.orv', collisions),
+    uploadAndWait(three, path.join(dir, 'UP.ORV')),
+  ]);
+  // The list of the tab that stored none of them shows them without a reload.
+  const lists = async () => JSON.stringify(await one.hook('downloadList'));
+  await one.page.waitForFunction(async () => {
+    const list = await orvaneTest.downloadList();
+    return ['C:\\a.orv', 'C:\\b.orv', 'C:\\UP.ORV'].every(n => list.includes(n));
+  }, {timeout: 30000}).catch(() => {});
+  check(/C:\\\\UP\.ORV.*C:\\\\a\.orv.*C:\\\\b\.orv/.test(await lists()),
+        'tabs: a tab\'s download list shows what the other tabs stored, without a reload', await lists());
+
+  // Three never saw b.orv in its program: its save under that name asks first, as natively.
+  await three.type('msmc:\\b.orv<ret>');
+  await checkScreen(three, native(a, 'msmc:\\b.orv<ret>', [], d => {
+    fs.mkdirSync(driveC(d), {recursive: true});
+    fs.writeFileSync(path.join(driveC(d), 'b.orv'), julia);
+  }), 'tabs: a save over a file another tab stored asks "File Exist... OverWrite?" first');
+  // Meanwhile two overwrites the upload with its Julia picture and one saves c.orv; an earlier
+  // page's spill file left in the storage goes at the next park, as natively.
+  await one.page.evaluate(() => OrvaneStorage.write('/data/orvane/drive_c/IT_TMP.TMP',
+                                                    new Uint8Array([1, 2, 3]), 0o100644));
+  await Promise.all([
+    three.type('y<sp>'),
+    saveInTab(a, two, JULIA_SETUP, 'up.orv', collisions, 'y', d => {
+      fs.mkdirSync(driveC(d), {recursive: true});
+      fs.writeFileSync(path.join(driveC(d), 'UP.ORV'), julia);
+    }),
+    saveInTab(a, one, '', 'c.orv', collisions),
+  ]);
+  console.log(`     (saves that met another tab's spill file and were typed again: ${collisions.join(', ') || 'none'})`);
+
+  const fresh = await Page.openIn(context, base);
+  const names = JSON.stringify(await fresh.hook('driveFiles'));
+  check(names === JSON.stringify(['UP.ORV', 'a.orv', 'b.orv', 'c.orv']),
+        'tabs: a fresh tab finds every file saved and uploaded in three tabs, and no spill file', names);
+  await checkStored(fresh, 'a.orv', plain, 'tabs: a.orv holds the picture of the tab that saved it');
+  await checkStored(fresh, 'b.orv', plain, 'tabs: b.orv holds the picture of the tab that overwrote it');
+  await checkStored(fresh, 'UP.ORV', julia, 'tabs: the upload overwritten by a save holds that save');
+  await checkStored(fresh, 'c.orv', plain, 'tabs: c.orv, saved meanwhile, is there');
+  // A picture another tab stored loads in a tab that was open before it was stored.
+  await one.type('mlmc:\\b.orv<ret><sp>');
+  await checkIter(one, native(a, 'mlmc:\\b.orv<ret><sp>', [], d => {
+    fs.mkdirSync(driveC(d), {recursive: true});
+    fs.writeFileSync(path.join(driveC(d), 'b.orv'), plain);
+  }), 'tabs: a tab loads the file another tab stored after it opened');
+
+  // An upload over a stored file of the same name (in any case) asks first.
+  fs.writeFileSync(path.join(dir, 'up.orv'), plain);
+  let asked = '';
+  fresh.page.once('dialog', d => { asked = d.message(); d.dismiss(); });
+  const kept = await uploadAndWait(fresh, path.join(dir, 'up.orv'));
+  check(/UP\.ORV/.test(asked) && /kept/.test(kept), 'tabs: an upload over a stored file asks first; No keeps it',
+        `${asked} / ${kept}`);
+  await checkStored(fresh, 'UP.ORV', julia, 'tabs: the file kept is unchanged');
+  fresh.page.once('dialog', d => d.accept());
+  const replaced = await uploadAndWait(fresh, path.join(dir, 'up.orv'));
+  check(/Stored as C:\\UP\.ORV/.test(replaced), 'tabs: Yes replaces it', replaced);
+  await checkStored(fresh, 'UP.ORV', plain, 'tabs: the replaced file holds the upload');
+
+  // Any drive: an upload to D, loaded there, and a file saved in E offered for download.
+  await fresh.page.select('#upload-drive', 'd');
+  const toD = await uploadAndWait(fresh, path.join(dir, 'UP.ORV'));
+  check(/Stored as D:\\UP\.ORV/.test(toD), 'tabs: an upload goes to the drive chosen', toD);
+  await fresh.type('mlmd:\\up.orv<ret><sp>');
+  await checkIter(fresh, native(a, 'mlmd:\\up.orv<ret><sp>', [], d => {
+    fs.mkdirSync(path.join(d, 'orvane', 'drive_d'), {recursive: true});
+    fs.writeFileSync(path.join(d, 'orvane', 'drive_d', 'UP.ORV'), julia);
+  }), 'tabs: the upload to drive D loads from there');
+  await fresh.type('msme:\\e.orv<ret><sp>');
+  await one.page.waitForFunction(async () => (await orvaneTest.downloadList()).includes('E:\\e.orv'),
+                                 {timeout: 30000}).catch(() => {});
+  const everyDrive = await one.hook('downloadList');
+  check(everyDrive.includes('D:\\UP.ORV') && everyDrive.includes('E:\\e.orv'),
+        'tabs: the download list offers the files of every drive', JSON.stringify(everyDrive));
+
+  // The snapshot is one tab's at a time: while one waits after its escape, another's is refused
+  // with the native text, and goes once the first is back.
+  await one.type('mdd');
+  await two.type('mdd');
+  const busy = await two.hook('consoleText');
+  check(busy === 'DOS COMMAND Could Not Be Started: another Orvane is using c:\\tmp.orv\n\n Press Any Key To Resume !! ',
+        'tabs: a shell escape while another tab holds the snapshot is refused as natively', JSON.stringify(busy));
+  await two.type('<sp>');
+  await one.type('<sp>');
+  await two.type('mdd');
+  const free = await two.hook('consoleText');
+  check(/no command shell in a web browser/.test(free), 'tabs: once the other tab is back, the escape goes',
+        JSON.stringify(free));
+  await two.type('<sp>');
+  for (const page of [one, two, three, fresh]) await page.close();
+  await context.close();
+}
+
+async function storageFaults(a, browser, base, work) {
+  // An older file, then a PIXS 650 picture saved over it while the storage fails part-way:
+  // " Write Error!" as on a full disk, the older file as it was, and the program goes on.
+  const OLD = 'msmc:\\old.orv<ret><sp>';
+  const OVER = 'msmc:\\old.orv<ret>y';
+  const oldBytes = nativeFile(a, OLD, 'old.orv');
+  const rowsBefore = fs.readFileSync(path.join(native(a, ''), 'iter.bin')).length;
+  // Natively the disk fills during the new file: after the first save (its rows parked, its
+  // file), the new rows parked and 20000 bytes of the new file.
+  const fullAt = rowsBefore + oldBytes.length + 650 * 650 + 20000;
+  const failed = native(a, OLD + BIG + OVER, ['--disk-full-after', String(fullAt)]);
+  const afterwards = nativeFile(a, BIG + 'msmc:\\new.orv<ret><sp>', 'new.orv');
+  for (const mode of ['abort', 'stall', 'quota']) {
+    const page = await Page.open(browser, base);
+    // The browser takes a site's quota when the site first stores: room for the older file only.
+    const cdp = await page.page.createCDPSession();
+    if (mode === 'quota') {
+      const usage = await page.page.evaluate(async () => (await navigator.storage.estimate()).usage);
+      await cdp.send('Storage.overrideQuotaForOrigin', {origin: base, quotaSize: usage + 300000});
+    }
+    await page.type(OLD + BIG);
+    if (mode !== 'quota') await page.hook('storageFault', mode);
+    await page.type(OVER);  // waits until the program answers
+    await checkScreen(page, failed, `storage (${mode}): a save that fails part-way answers " Write Error!"`);
+    await checkStored(page, 'old.orv', oldBytes, `storage (${mode}): the older file stays as it was`);
+    if (mode === 'quota') {
+      // The disk stays full: the next save answers as well, and the older file still loads.
+      await page.type('<sp>' + OVER);
+      await checkScreen(page, failed, 'storage (quota): the next save answers " Write Error!" too');
+      await page.type('<sp>mlmc:\\old.orv<ret><sp>');
+      await checkIter(page, native(a, OLD + 'mlmc:\\old.orv<ret><sp>'), 'storage (quota): the older file loads');
+    } else {
+      await page.hook('storageFault', null);
+      await page.type('<sp>msmc:\\new.orv<ret><sp>');
+      await checkStored(page, 'new.orv', afterwards, `storage (${mode}): the program goes on and saves again`);
+    }
+    await page.close();
+  }
+
+  // A failed save leaves nothing under its name: not in the list, not for a load.
+  const refused = await Page.open(browser, base);
+  await refused.hook('refuseStorage');
+  await refused.type('msmc:\\gone.orv<ret><sp>');
+  const list = await refused.hook('downloadList');
+  check(!(await refused.hook('driveFiles')).includes('gone.orv') && !list.some(n => /gone/.test(n)),
+        'storage: a refused save is neither stored nor offered for download', JSON.stringify(list));
+  await refused.type('mlmc:\\gone.orv<ret>');
+  await checkScreen(refused, native(a, 'mlmc:\\gone.orv<ret>'),
+                    'storage: a refused save cannot be loaded in its tab either');
+  await refused.close();
+
+  // An upload beyond the quota answers that it was refused; a save after it still answers.
+  const big = await Page.open(browser, base);
+  const cdp = await big.page.createCDPSession();
+  const usage = await big.page.evaluate(async () => (await navigator.storage.estimate()).usage);
+  await cdp.send('Storage.overrideQuotaForOrigin', {origin: base, quotaSize: usage + (2 << 20)});
+  const file = path.join(work, 'big.orv');
+  fs.writeFileSync(file, Buffer.alloc(8 << 20, 7));
+  const said = await uploadAndWait(big, file);
+  check(/Not stored: the browser storage refused/.test(said), 'storage: an upload beyond the quota is refused', said);
+  await big.type('msmc:\\small.orv<ret><sp>');
+  await checkStored(big, 'small.orv', nativeFile(a, 'msmc:\\small.orv<ret><sp>', 'small.orv'),
+                    'storage: a save after the refused upload is stored');
+  await big.close();
+
+  // Storage that cannot be opened at all (here: a newer version of the database): the page says
+  // so in one line, and a save answers the write error.
+  const context = await browser.createBrowserContext();
+  const blocker = await context.newPage();
+  await blocker.goto(base + '/orvane-page.css');
+  await blocker.evaluate(() => new Promise(resolve => {
+    const r = indexedDB.open('/data/orvane', 1000);
+    r.onsuccess = () => { r.result.close(); resolve(); };
+  }));
+  const blocked = await Page.openIn(context, base);
+  const line = await blocked.page.$eval('#notice', e => (e.hidden ? '' : e.textContent));
+  check(/cannot be opened/.test(line), 'storage: unreadable storage is named on the page', line);
+  await blocked.type('msmc:\\pic.orv<ret>');
+  await checkScreen(blocked, native(a, 'msmc:\\pic.orv<ret>', ['--disk-full-after', '20000']),
+                    'storage: with no storage a save answers the write error');
+  await blocked.close();
+  await context.close();
+
+  // The page opened as a file says why it cannot start.
+  const local = await browser.newPage();
+  await local.goto('file://' + path.resolve(a.page, 'index.html'));
+  await local.waitForFunction(() => !document.getElementById('notice').hidden, {timeout: 30000}).catch(() => {});
+  const why = await local.$eval('#notice', e => (e.hidden ? '' : e.textContent));
+  check(/file:\/\//.test(why), 'storage: a file:// page says why Orvane cannot start', why);
+  await local.close();
+}
+
+async function keyboard(a, browser, base, work) {
+  const page = await Page.open(browser, base);
+  const p = page.page;
+  const focused = () => p.evaluate(() => document.activeElement.id || document.activeElement.tagName);
+  const ring = () => p.evaluate(() => getComputedStyle(document.activeElement).outlineStyle);
+  check(await focused() === 'screen', 'keyboard: the canvas has the focus from the start', await focused());
+  // Tab walks the page's controls, keys there are the controls', Shift+Tab comes back.
+  const path1 = [];
+  for (let i = 0; i < 5; ++i) {
+    await p.keyboard.press('Tab');
+    path1.push(await focused() + ':' + await ring());
+  }
+  check(path1.join(' ') === 'keypad-toggle:solid upload-drive:solid upload:solid download-name:solid download:solid',
+        'keyboard: Tab moves the focus through the controls, each with a visible ring', path1.join(' '));
+  // A key typed at a control is the control's, not the program's (the screens below tell).
+  await p.keyboard.press('h');
+  for (let i = 0; i < 5; ++i) await p.keyboard.down('Shift'), await p.keyboard.press('Tab'), await p.keyboard.up('Shift');
+  check(await focused() === 'screen' && await ring() === 'solid',
+        'keyboard: Shift+Tab brings the focus back to the canvas, with its ring', await focused());
+  await page.type('msmc:\\k.orv<ret><sp>');
+  for (let i = 0; i < 5; ++i) await p.keyboard.press('Tab');
+  const downloads = path.join(work, 'keyboard-downloads');
+  fs.mkdirSync(downloads, {recursive: true});
+  const cdp = await browser.target().createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior',
+                 {behavior: 'allow', downloadPath: downloads, browserContextId: page.context.id});
+  await p.keyboard.press('Enter');
+  const target = path.join(downloads, 'k.orv');
+  for (let i = 0; i < 400 && !fs.existsSync(target); ++i) await new Promise(r => setTimeout(r, 50));
+  await page.waitIdle();
+  const saved = nativeFile(a, 'msmc:\\k.orv<ret><sp>', 'k.orv');
+  check(fs.existsSync(target) && sameBytes(fs.readFileSync(target), saved) === '',
+        'keyboard: Enter on the Download button downloads the file');
+  await checkScreen(page, native(a, 'msmc:\\k.orv<ret><sp>'), 'keyboard: ... and does not reach the program');
+  await p.focus('#screen');
+
+  // Browser keys the program has no meaning for are left to the browser; a character typed with
+  // Alt alone is the program's.
+  await p.evaluate(() => {
+    window.seenKeys = [];
+    window.addEventListener('keydown', e => {
+      seenKeys.push(e.key + ':' + e.defaultPrevented);
+      e.preventDefault();  // the test's page is not to reload or switch tabs
+    });
+  });
+  const chords = [['Control', 'F5'], ['Shift', 'F5'], ['Control', 'Tab'], ['Control', 'PageDown'],
+                  ['Control', 'Enter'], ['Control', 'Backspace'], ['Alt', 'ArrowLeft'],
+                  ['Alt', 'ArrowRight'], [null, 'F6'], [null, 'F7'], [null, 'F10']];
+  for (const [modifier, key] of chords) {
+    if (modifier) await p.keyboard.down(modifier);
+    await p.keyboard.press(key);
+    if (modifier) await p.keyboard.up(modifier);
+  }
+  await page.waitIdle();
+  const seen = await p.evaluate(() => seenKeys.filter(k => !/^(Control|Shift|Alt):/.test(k)).join(' '));
+  check(seen === 'F5:false F5:false Tab:false PageDown:false Enter:false Backspace:false ' +
+                 'ArrowLeft:false ArrowRight:false F6:false F7:false F10:false',
+        'keys: the browser\'s shortcuts are left to it', seen);
+  await checkScreen(page, native(a, 'msmc:\\k.orv<ret><sp>'), 'keys: ... and the program saw none of them');
+  await page.type('msmc:');
+  const input = await p.createCDPSession();
+  for (const type of ['keyDown', 'keyUp']) {
+    await input.send('Input.dispatchKeyEvent', {type, modifiers: 1, key: '\\', code: 'Digit7',
+                                                windowsVirtualKeyCode: 55, text: type === 'keyDown' ? '\\' : ''});
+  }
+  await page.waitIdle();
+  await page.type('alt.orv<ret><sp>');
+  await checkStored(page, 'alt.orv', nativeFile(a, 'msmc:\\alt.orv<ret><sp>', 'alt.orv'),
+                    'keys: a backslash typed with Alt reaches the program');
+  await page.close();
+
+  // The shell escape's message stands over the canvas, once, until the key that resumes.
+  const shell = await Page.open(browser, base);
+  const over = () => shell.page.evaluate(() => {
+    const c = document.getElementById('console'), s = document.getElementById('screen');
+    const a = c.getBoundingClientRect(), b = s.getBoundingClientRect();
+    const shown = getComputedStyle(c).display !== 'none';
+    return shown && a.top >= b.top && a.bottom <= b.bottom && a.left >= b.left && a.right <= b.right;
+  });
+  const TEXT = 'DOS COMMAND Could Not Be Started: no command shell in a web browser\n\n Press Any Key To Resume !! ';
+  for (const round of ['first', 'second']) {
+    await shell.type('mdd');
+    const text = await shell.hook('consoleText');
+    check(text === TEXT && await over(), `shell: the message stands once over the canvas, ${round} escape`,
+          JSON.stringify(text));
+    await shell.type('<sp>');
+    check(await shell.hook('consoleText') === '' && !(await over()), `shell: the key takes it away, ${round} escape`);
+  }
+  await checkScreen(shell, native(a, 'mdd<sp>mdd<sp>'), 'shell: the picture is back after two escapes');
+  const files = JSON.stringify(await shell.hook('driveFiles'));
+  check(files === JSON.stringify(['tmp.orv']), 'shell: the snapshot stays stored, the spill file does not', files);
+  await shell.close();
+}
+
+// --- Any screen, touch, and the page as an app ---------------------------------------------------
+
+// The pixels of a truecolour PNG (8 bits per channel, RGB or RGBA, no interlace) as Chromium's
+// screenshots are: {width, height, channels, data}.
+function readRgbPng(data) {
+  let pos = 8, width = 0, height = 0, channels = 0;
+  const idat = [];
+  while (pos < data.length) {
+    const length = data.readUInt32BE(pos);
+    const type = data.toString('latin1', pos + 4, pos + 8);
+    const body = data.subarray(pos + 8, pos + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0), height = body.readUInt32BE(4);
+      if (body[8] !== 8 || (body[9] !== 2 && body[9] !== 6) || body[12] !== 0) {
+        throw new Error('not an 8-bit RGB or RGBA PNG');
+      }
+      channels = body[9] === 6 ? 4 : 3;
+    }
+    if (type === 'IDAT') idat.push(body);
+    pos += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(idat));
+  const stride = width * channels;
+  const out = new Uint8Array(stride * height);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    const line = out.subarray(y * stride, (y + 1) * stride);
+    line.set(raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1)));
+    const prev = y > 0 ? out.subarray((y - 1) * stride, y * stride) : new Uint8Array(stride);
+    for (let i = 0; i < stride; ++i) {
+      const left = i >= channels ? line[i - channels] : 0, up = prev[i];
+      const ul = i >= channels ? prev[i - channels] : 0;
+      let p = 0;
+      if (filter === 1) p = left;
+      else if (filter === 2) p = up;
+      else if (filter === 3) p = (left + up) >> 1;
+      else if (filter === 4) {
+        const e = left + up - ul, pa = Math.abs(e - left), pb = Math.abs(e - up), pc = Math.abs(e - ul);
+        p = pa <= pb && pa <= pc ? left : pb <= pc ? up : ul;
+      }
+      line[i] = (line[i] + p) & 255;
+    }
+  }
+  return {width, height, channels, data: out};
+}
+
+// Where the canvas is, in CSS pixels of the viewport, and how the page fitted it.
+function canvasPlace(page) {
+  return page.page.evaluate(() => {
+    const b = document.getElementById('screen').getBoundingClientRect();
+    return {left: b.left, top: b.top, right: b.right, bottom: b.bottom, width: b.width,
+            viewWidth: document.documentElement.clientWidth, viewHeight: innerHeight,
+            scale: orvaneFit.last.scale};
+  });
+}
+
+function inView(r) {
+  const slack = 1e-3;
+  return r.left >= -slack && r.top >= -slack && r.right <= r.viewWidth + slack &&
+         r.bottom <= r.viewHeight + slack;
+}
+
+const VIEWPORTS = [[360, 640], [500, 400], [1000, 700]];
+// Also 1.1, the ratio of a browser zoomed to 110 %.
+const RATIOS = [1, 1.1, 1.25, 1.5, 2, 3];
+
+// The whole canvas in view in any window, at whole scales sharp: every screen pixel a uniform
+// square of device pixels in its colour; smaller windows get the screen scaled to their width.
+async function fitGroup(a, browser, base) {
+  const page = await Page.open(browser, base, '&keypad=0');
+  const shown = await page.canvasIndices();
+  // Each step changes the window's size too: Chromium's emulation of another devicePixelRatio
+  // alone reaches neither the resolution query nor the resize observers of the page.
+  for (const dpr of RATIOS) {
+    for (const [width, height] of VIEWPORTS) {
+      const what = `fit: ${width} x ${height} CSS pixels at ${dpr} device pixels each`;
+      await page.page.setViewport({width, height, deviceScaleFactor: dpr});
+      // The fit that follows the change (a resize, or only a change of resolution).
+      await page.page.waitForFunction((w, h, d) => {
+        const f = window.orvaneFit.last;
+        return f && Math.abs(f.dpr - d) < 1e-6 && f.height === h && innerWidth === w;
+      }, {timeout: 60000, polling: 20}, width, height, dpr);
+      const r = await canvasPlace(page);
+      check(inView(r), `${what}: the whole canvas is in view`, JSON.stringify(r));
+      const roomy = width >= 656 && height >= 496;
+      if (!roomy) {
+        const fits = Math.abs(r.width - Math.min(r.viewWidth, r.viewHeight * 4 / 3)) < 0.5;
+        check(r.scale === 0 && fits, `${what}: the screen is scaled down to the window`,
+              JSON.stringify(r));
+        continue;
+      }
+      const k = r.scale;
+      const larger = 640 * (k + 1) > (r.viewWidth - 16) * dpr || 480 * (k + 1) > (r.viewHeight - 16) * dpr;
+      check(k >= 1 && Math.abs(r.width * dpr - 640 * k) < 0.01 && larger,
+            `${what}: the largest whole number of device pixels per screen pixel`, JSON.stringify(r));
+      // Puppeteer's screenshot is taken at the device pixels of the emulated display.
+      const shot = readRgbPng(Buffer.from(await page.page.screenshot({type: 'png'})));
+      const x0 = Math.round(r.left * dpr), y0 = Math.round(r.top * dpr);
+      let bad = 0, firstBad = '';
+      for (let y = 0; y < 480 && bad < 10; ++y) {
+        for (let x = 0; x < 640; ++x) {
+          const rgb = VGA[shown[y * 640 + x]];
+          const want = [rgb >> 16 & 255, rgb >> 8 & 255, rgb & 255];
+          let uniform = true;
+          for (let dy = 0; dy < k && uniform; ++dy) {
+            for (let dx = 0; dx < k; ++dx) {
+              const at = ((y0 + y * k + dy) * shot.width + x0 + x * k + dx) * shot.channels;
+              if (shot.data[at] !== want[0] || shot.data[at + 1] !== want[1] || shot.data[at + 2] !== want[2]) {
+                uniform = false;
+                break;
+              }
+            }
+          }
+          if (!uniform && bad++ === 0) firstBad = `${x},${y}`;
+        }
+      }
+      check(shot.width === Math.round(width * dpr) && bad === 0 &&
+            Math.abs(await page.page.evaluate(() => devicePixelRatio) - dpr) < 1e-6,
+            `${what}: every screen pixel is a square of ${k} x ${k} device pixels in its colour`,
+            `${shot.width} x ${shot.height} screenshot; ${bad} pixels not, the first at ${firstBad}`);
+    }
+  }
+  await page.close();
+}
+
+// Every key the program uses, as the key pad names them.
+const PAD_KEYS = ['<up>', '<down>', '<left>', '<right>', '<ret>', '<esc>', '<sp>', '<bs>', '<tab>',
+                  '<home>', '<end>', '<pgup>', '<pgdn>', '<ins>', '<del>',
+                  ...Array.from({length: 10}, (_, i) => `<f${i + 1}>`),
+                  ...'abcdefghijklmnopqrstuvwxyz0123456789:\\.'];
+
+// A key script as the names of the pad's keys.
+function padKeys(script) {
+  const keys = [];
+  for (let i = 0; i < script.length; ++i) {
+    const end = script[i] === '<' ? script.indexOf('>', i) : i;
+    keys.push(script.slice(i, end + 1));
+    i = end;
+  }
+  return keys;
+}
+
+async function padButton(page, name) {
+  const handle = await page.page.evaluateHandle(
+      n => [...document.querySelectorAll('#keypad button')].find(b => b.dataset.key === n), name);
+  const element = handle.asElement();
+  if (!element) throw new Error(`no key ${name} on the pad`);
+  return element;
+}
+
+async function tapKeys(page, script) {
+  for (const name of padKeys(script)) {
+    await (await padButton(page, name)).tap();
+    await page.waitIdle();
+  }
+}
+
+const TOUCH_CASES = [
+  {device: 'Pixel 5', keys: 'a<down><down><right><down><down><right><ret>'},
+  {device: 'iPhone 13', keys: 'mz<right><right><down><left>'},
+  {device: 'Galaxy Tab S4 landscape', keys: 'msmc:\\pic.orv<ret><sp>', file: 'pic.orv'},
+  {device: 'iPad Pro 11 landscape', keys: 'a' + '<down>'.repeat(9) + 'h'},
+];
+
+async function touchGroup(a, browser, base) {
+  for (const c of TOUCH_CASES) {
+    const what = `touch: ${c.device}`;
+    const page = await Page.open(browser, base, '', p => p.emulate(devices[c.device]));
+    const pad = await page.page.evaluate(() => ({
+      shown: orvaneKeypad.shown(),
+      keys: [...document.querySelectorAll('#keypad button[data-key]')].map(b => b.dataset.key),
+      wide: document.documentElement.scrollWidth > innerWidth,
+      small: [...document.querySelectorAll('#keypad button')].filter(b => {
+        const r = b.getBoundingClientRect();
+        return r.width < 44 || r.height < 44;
+      }).map(b => b.dataset.key || b.id),
+    }));
+    check(pad.shown, `${what}: a finger for a pointer shows the key pad`);
+    check(JSON.stringify([...pad.keys].sort()) === JSON.stringify([...PAD_KEYS].sort()) &&
+          new Set(pad.keys).size === pad.keys.length,
+          `${what}: the pad has every key the program uses, once`, pad.keys.join(' '));
+    check(pad.small.length === 0, `${what}: every key is at least 44 CSS pixels square`, pad.small.join(' '));
+    check(!pad.wide, `${what}: the page is no wider than the screen`);
+    check(inView(await canvasPlace(page)), `${what}: the whole canvas is in view`);
+    await tapKeys(page, c.keys);
+    const dir = native(a, c.keys);
+    await checkScreen(page, dir, `${what}: tapping ${c.keys} shows what the keys show`);
+    if (c.file) {
+      check(sameBytes(await page.hook('readDriveFile', c.file),
+                      fs.readFileSync(path.join(driveC(dir), c.file))) === '',
+            `${what}: the file named on the pad is the native one`);
+    }
+    await page.close();
+  }
+
+  // A file name typed on the device's own keyboard, which reports text, not keys.
+  const text = await Page.open(browser, base, '', p => p.emulate(devices['Pixel 5']));
+  await tapKeys(text, 'msm');
+  await text.page.tap('#keypad-device-keyboard');
+  for (const c of 'c:\\dev.orv') {
+    await text.page.keyboard.sendCharacter(c);
+    await text.waitIdle();
+  }
+  await tapKeys(text, '<ret><sp>');
+  const typed = native(a, 'msmc:\\dev.orv<ret><sp>');
+  const got = await text.page.evaluate(() => orvaneTest.driveFiles());
+  check(got.includes('dev.orv') && sameBytes(await text.hook('readDriveFile', 'dev.orv'),
+                                             fs.readFileSync(path.join(driveC(typed), 'dev.orv'))) === '',
+        'touch: a file name typed on the device\'s keyboard names the native file', got.join(' '));
+  await text.close();
+
+  // A key held down repeats, and a pad that came by itself goes at a real key.
+  const page = await Page.open(browser, base, '', p => p.emulate(devices['Pixel 5']));
+  await tapKeys(page, 'a' + '<down>'.repeat(8));
+  const right = await (await padButton(page, '<right>')).boundingBox();
+  const before = await page.page.evaluate(() => orvaneKeypad.sent());
+  await page.page.touchscreen.touchStart(right.x + right.width / 2, right.y + right.height / 2);
+  await page.page.waitForFunction(n => orvaneKeypad.sent() >= n + 4, {timeout: 60000}, before);
+  await page.page.touchscreen.touchEnd();
+  await page.waitIdle();
+  const held = (await page.page.evaluate(() => orvaneKeypad.sent())) - before;
+  await checkScreen(page, native(a, 'a' + '<down>'.repeat(8) + '<right>'.repeat(held)),
+                    `touch: a key held down repeats (${held} times)`);
+  await page.page.keyboard.press('Shift');
+  await page.page.waitForFunction(() => !orvaneKeypad.shown(), {timeout: 60000});
+  check(await page.page.$eval('#keypad', e => e.hidden), 'touch: a real key hides the pad');
+  await page.page.tap('#keypad-toggle');
+  await page.page.keyboard.press('Shift');
+  check(await page.page.evaluate(() => orvaneKeypad.shown()),
+        'touch: the pad shown again by its switch stays at a real key');
+  await page.close();
+}
+
+// The manifest, the service worker, a visit without a network, and a new version.
+async function appGroup(a, browser, base, work) {
+  // A copy of the page, which the test changes into a new version.
+  const dir = path.join(work, 'app');
+  fs.cpSync(a.page, dir, {recursive: true});
+  const server = await serve(dir);
+  const url = `http://127.0.0.1:${server.address().port}`;
+  // Not a private context: there the browser offers no installing.
+  const tab = await browser.newPage();
+  const page = new Page({close: () => tab.close()}, tab, url + '/?test');
+  await page.load();
+  const cdp = await tab.createCDPSession();
+  const manifest = await cdp.send('Page.getAppManifest');
+  const data = JSON.parse(manifest.data || '{}');
+  check(manifest.errors.length === 0 && data.display === 'standalone' && data.name === 'Orvane',
+        'app: the manifest is valid', JSON.stringify(manifest.errors));
+  for (const icon of data.icons || []) {
+    const file = path.join(dir, icon.src);
+    const png = fs.existsSync(file) ? readRgbPng(fs.readFileSync(file)) : null;
+    check(png && `${png.width}x${png.height}` === icon.sizes, `app: the icon ${icon.src} is ${icon.sizes}`);
+  }
+  await tab.waitForFunction(() => navigator.serviceWorker.controller !== null, {timeout: 120000});
+  check(true, 'app: the service worker registers and controls the page');
+  const installable = await cdp.send('Page.getInstallabilityErrors');
+  check(installable.installabilityErrors.length === 0, 'app: the browser may install the page',
+        JSON.stringify(installable.installabilityErrors));
+
+  await tab.setOfflineMode(true);
+  await page.load();
+  await checkScreen(page, native(a, ''), 'app: without a network, a reload starts the program');
+  check(await tab.evaluate(() => crossOriginIsolated && orvaneBuild.threaded),
+        'app: served by the service worker, the page is isolated and runs the threaded build');
+  await tab.setOfflineMode(false);
+
+  const sw = fs.readFileSync(path.join(dir, 'sw.js'), 'utf8');
+  const version = /const VERSION = '([^']+)'/.exec(sw)[1];
+  fs.writeFileSync(path.join(dir, 'sw.js'), sw.replace(version, version + 'x'));
+  const html = fs.readFileSync(path.join(dir, 'index.html'), 'utf8');
+  fs.writeFileSync(path.join(dir, 'index.html'), html.replace('<title>Orvane</title>', '<title>Orvane 2</title>'));
+  await page.load();
+  await tab.waitForFunction(v => caches.keys().then(k => k.length === 1 && k[0] === 'orvane-' + v),
+                            {timeout: 120000}, version + 'x');
+  await tab.setOfflineMode(true);
+  await page.load();
+  check(await tab.title() === 'Orvane 2', 'app: a new version replaces the kept one on the next visit',
+        await tab.title());
+  await tab.setOfflineMode(false);
+  await page.close();
+  server.close();
+}
+
+// Served cross-origin isolated, the page runs the threaded build, with the counts of the
+// native program, also when a key stops a picture and another resumes it; served without, the
+// one-thread build.
+async function threadsGroup(a, browser, base) {
+  const server = await serve(a.page, ISOLATION);
+  const isolated = `http://127.0.0.1:${server.address().port}`;
+  const build = page => page.page.evaluate(() => [orvaneBuild.threaded, orvaneBuild.threads,
+                                                  document.getElementById('build').textContent]);
+  const plain = await Page.open(browser, base);
+  const [threaded, , said] = await build(plain);
+  check(!threaded && /one thread/.test(said), 'threads: without isolation the page runs the one-thread build', said);
+  await plain.close();
+  for (const c of ITER_CASES) {
+    const page = await Page.open(browser, isolated);
+    const [threaded, threads, said] = await build(page);
+    check(threaded && threads >= 1 && /threaded build/.test(said),
+          `threads: isolated, the page runs the threaded build (${threads} threads)`, said);
+    await page.type(c.keys);
+    await checkIter(page, native(a, c.keys), `threads: counts, ${c.what}`);
+    await page.close();
+  }
+  for (const [what, setup] of [['Mandelbrot', ''], ['Julia', 'a<right><down><right><ret>']]) {
+    const page = await Page.open(browser, isolated);
+    await page.type(setup);
+    const keys = browserKeys(BIG);
+    for (const key of keys.slice(0, -1)) await page.page.keyboard.press(key);
+    await page.waitIdle();
+    await page.startAndStop('h');
+    check(!(await page.hook('calcDone')), `threads: ${what} PIXS 650 stopped by a key`);
+    await page.type('<sp>');
+    await checkIter(page, native(a, setup + BIG), `threads: ${what} PIXS 650, interrupted and resumed`);
+    await checkScreen(page, native(a, setup + BIG), `threads: ${what} PIXS 650, its screen`);
+    await page.close();
+  }
+  // The drives from the program's worker: a save is in the browser's storage, and loads after
+  // a reload.
+  const SAVE = 'a<right><ret>msmc:\\pic.orv<ret><sp>';
+  const files = await Page.open(browser, isolated);
+  await files.type(SAVE);
+  const saved = native(a, SAVE);
+  check(sameBytes(await files.hook('readDriveFile', 'pic.orv'),
+                  fs.readFileSync(path.join(driveC(saved), 'pic.orv'))) === '',
+        'threads: an image file saved is the native one');
+  await files.load();
+  await files.type('mlmc:\\pic.orv<ret><sp>');
+  await checkIter(files, native(a, SAVE + 'mlmc:\\pic.orv<ret><sp>'),
+                  'threads: it loads after a reload');
+  await files.close();
+  server.close();
+}
+
+const GROUPS = {screens, counts, files, 'shell-quit': shellQuit, tabs, 'storage-faults': storageFaults,
+                keyboard, fit: fitGroup, touch: touchGroup, app: appGroup, threads: threadsGroup,
+                links};
 
 async function main() {
   const a = args();
@@ -599,7 +1330,7 @@ async function main() {
   const base = `http://127.0.0.1:${server.address().port}`;
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-browser-'));
   const browser = await puppeteer.launch({executablePath: CHROMIUM, headless: true,
-                                          args: ['--no-sandbox', '--headless=new']});
+                                          args: ['--no-sandbox', '--headless=new', '--force-color-profile=srgb']});
   try {
     for (const [name, run] of Object.entries(GROUPS)) {
       if (!a.group || a.group === name) await run(a, browser, base, work);

@@ -24,8 +24,6 @@ public:
     void ConsoleWaitKey() override;
     LocalTime Now() override;
 
-    // How many times the graphics mode was set (the shell escape sets it again on return).
-    int graphics_mode_sets() const { return graphics_mode_sets_; }
     // From this graphics-mode set on (1-based), setting it fails; 0 = never.
     void FailGraphicsFrom(int n) { fail_graphics_from_ = n; }
 
@@ -39,7 +37,7 @@ private:
     std::deque<int> typed_;
     long polls_since_read_ = 0;
     std::optional<LocalTime> fixed_time_;
-    int graphics_mode_sets_ = 0;
+    int graphics_mode_sets_ = 0;  // the shell escape sets the mode again on return
     int fail_graphics_from_ = 0;
 };
 

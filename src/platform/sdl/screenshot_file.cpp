@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/screen_png.h"
 #include "platform/sdl/user_dirs.h"
 
 namespace orvane {
@@ -51,7 +52,7 @@ bool SaveScreenshot(const Screen& screen, const std::string& directory, std::tim
     }
     ::fchmod(fd, 0644);  // a picture to show, not a secret; mkstemp gives 0600
     ::close(fd);
-    if (!WriteScreenPng(temp, Screen::kWidth, Screen::kHeight, screen.pixels(), texts, error)) {
+    if (!WriteScreenPng(temp, screen, texts, error)) {
         ::unlink(temp.c_str());
         return false;
     }

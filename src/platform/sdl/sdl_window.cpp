@@ -2,9 +2,7 @@
 #include "platform/sdl/sdl_window.h"
 
 #include <algorithm>
-#include <cstring>
 
-#include "platform/palette.h"
 #include "platform/sdl/sdl_quiet.h"
 #include "platform/sdl/window_icon.h"
 
@@ -13,12 +11,9 @@ namespace orvane {
 namespace {
 // Room left for a window manager's title bar when choosing the scale.
 constexpr int kTitleBarAllowance = 48;
-constexpr int kCursorTopRow = Screen::kCellHeight - 2;  // the underline's two pixel rows
 }  // namespace
 
-SdlWindow::SdlWindow() : shown_(Screen::kWidth * Screen::kHeight) {
-    for (std::size_t i = 0; i < argb_.size(); ++i) argb_[i] = 0xFF000000u | kVgaPalette[i];
-}
+SdlWindow::SdlWindow() = default;
 
 SdlWindow::~SdlWindow() {
     Close();
@@ -84,7 +79,7 @@ bool SdlWindow::Open() {
         return false;
     }
     SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-    texture_filled_ = false;
+    band_.Invalidate();  // a new texture holds nothing yet
     SDL_SetWindowMinimumSize(window_, Screen::kWidth, Screen::kHeight);
     SDL_StartTextInput();
     return true;
@@ -138,40 +133,16 @@ void SdlWindow::Present(const Screen& screen) {
     // Only the band of rows that changed since the last present goes into the texture: during a
     // calculation that is a few rows, and on a software-only display a full upload costs about
     // as much as the rest of the frame.
-    int first = Screen::kHeight, last = -1;
-    const bool cursor = screen.cursor_visible();
-    const int cursor_y0 = (screen.cursor_row() - 1) * Screen::kCellHeight + kCursorTopRow;
-    const int cursor_y1 = screen.cursor_row() * Screen::kCellHeight - 1;
-    const int cursor_x0 = (screen.cursor_col() - 1) * Screen::kCellWidth;
-    const auto cursor_colour = static_cast<std::uint8_t>(std::min(screen.text_color(), 15));
-    for (int y = 0; y < Screen::kHeight; ++y) {
-        std::uint8_t row[Screen::kWidth];
-        std::memcpy(row, screen.pixels() + y * Screen::kWidth, Screen::kWidth);
-        if (cursor && y >= cursor_y0 && y <= cursor_y1) {
-            std::fill(row + cursor_x0, row + cursor_x0 + Screen::kCellWidth, cursor_colour);
-        }
-        std::uint8_t* shown = shown_.data() + y * Screen::kWidth;
-        if (texture_filled_ && std::memcmp(row, shown, Screen::kWidth) == 0) continue;
-        std::memcpy(shown, row, Screen::kWidth);
-        first = std::min(first, y);
-        last = y;
-    }
-    texture_filled_ = true;
-    if (last >= first) {
-        const SDL_Rect band{0, first, Screen::kWidth, last - first + 1};
+    const Band band = band_.Update(screen);
+    if (band.rows > 0) {
+        const SDL_Rect rect{0, band.first, Screen::kWidth, band.rows};
         void* locked = nullptr;
         int pitch = 0;
-        if (SDL_LockTexture(texture_, &band, &locked, &pitch) != 0) {
-            texture_filled_ = false;
+        if (SDL_LockTexture(texture_, &rect, &locked, &pitch) != 0) {
+            band_.Invalidate();
             return;
         }
-        for (int y = first; y <= last; ++y) {
-            auto* out =
-                reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(locked) +
-                                                 static_cast<std::ptrdiff_t>(y - first) * pitch);
-            const std::uint8_t* in = shown_.data() + y * Screen::kWidth;
-            for (int x = 0; x < Screen::kWidth; ++x) out[x] = argb_[in[x] & 15];
-        }
+        band_.Convert(band, locked, pitch);
         SDL_UnlockTexture(texture_);
     }
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);

@@ -6,11 +6,9 @@
 
 #include <SDL.h>
 
-#include <array>
-#include <cstdint>
 #include <string>
-#include <vector>
 
+#include "platform/present_band.h"
 #include "platform/screen.h"
 #include "platform/sdl/window_conf.h"
 
@@ -64,11 +62,8 @@ class SdlWindow {
     int x_ = SDL_WINDOWPOS_CENTERED, y_ = SDL_WINDOWPOS_CENTERED;  // the place before fullscreen
     bool fullscreen_ = false;
     WindowConf remembered_;
-    std::array<std::uint32_t, 16> argb_{};
-    // The colour indices the texture holds (the screen with the cursor drawn in), so that a
-    // present uploads only the rows that changed; false until the texture was filled once.
-    std::vector<std::uint8_t> shown_;
-    bool texture_filled_ = false;
+    // What the texture holds, so that a present uploads only the rows that changed.
+    PresentBand band_{PixelLayout::Argb};
 };
 
 }  // namespace orvane

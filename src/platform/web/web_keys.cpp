@@ -1,5 +1,7 @@
-// The one table from the browser's key names to PC keys.
+// The one table from the browser's key names to PC keys, and which presses are the program's.
 #include "platform/web/web_keys.h"
+
+#include <cctype>
 
 #include "platform/pc_keys.h"
 
@@ -10,23 +12,33 @@ namespace {
 struct KeyRow {
     std::string_view name;
     PcKey key;
+    bool function_key;  // never with a modifier, Shift included: Shift+F5 reloads
 };
 
 // With Num Lock off the keypad's keys are named like the cursor block's, and are told apart by
-// the event's location; with it on they type digits.
+// the event's location; with it on they type digits. Tab, F6, F7 and F10 are the browser's
+// (web_keys.h).
 constexpr KeyRow kKeyTable[] = {
-    {"Enter", PcKey::Return},   {"Backspace", PcKey::Backspace},
-    {"Escape", PcKey::Escape},  {"Tab", PcKey::Tab},
-    {"ArrowUp", PcKey::Up},     {"ArrowDown", PcKey::Down},
-    {"ArrowLeft", PcKey::Left}, {"ArrowRight", PcKey::Right},
-    {"Home", PcKey::Home},      {"End", PcKey::End},
-    {"PageUp", PcKey::PageUp},  {"PageDown", PcKey::PageDown},
-    {"Insert", PcKey::Insert},  {"Delete", PcKey::Delete},
-    {"F1", PcKey::F1},          {"F2", PcKey::F2},
-    {"F3", PcKey::F3},          {"F4", PcKey::F4},
-    {"F5", PcKey::F5},          {"F6", PcKey::F6},
-    {"F7", PcKey::F7},          {"F8", PcKey::F8},
-    {"F9", PcKey::F9},          {"F10", PcKey::F10},
+    {"Enter", PcKey::Return, false},
+    {"Backspace", PcKey::Backspace, false},
+    {"Escape", PcKey::Escape, false},
+    {"ArrowUp", PcKey::Up, false},
+    {"ArrowDown", PcKey::Down, false},
+    {"ArrowLeft", PcKey::Left, false},
+    {"ArrowRight", PcKey::Right, false},
+    {"Home", PcKey::Home, false},
+    {"End", PcKey::End, false},
+    {"PageUp", PcKey::PageUp, false},
+    {"PageDown", PcKey::PageDown, false},
+    {"Insert", PcKey::Insert, false},
+    {"Delete", PcKey::Delete, false},
+    {"F1", PcKey::F1, true},
+    {"F2", PcKey::F2, true},
+    {"F3", PcKey::F3, true},
+    {"F4", PcKey::F4, true},
+    {"F5", PcKey::F5, true},
+    {"F8", PcKey::F8, true},
+    {"F9", PcKey::F9, true},
 };
 
 // One character: its UTF-8 bytes are the whole name.
@@ -37,21 +49,40 @@ bool IsOneCharacter(std::string_view name) {
     return name.size() == length;
 }
 
+// The character a letter or digit key gives by itself ("KeyF" 'f', "Digit7" '7'), or 0.
+char PlainCharacter(std::string_view code) {
+    if (code.size() == 4 && code.substr(0, 3) == "Key") {
+        return static_cast<char>(std::tolower(static_cast<unsigned char>(code[3])));
+    }
+    if (code.size() == 6 && code.substr(0, 5) == "Digit") return code[5];
+    return 0;
+}
+
 }  // namespace
 
 std::vector<int> TranslateBrowserKey(const BrowserKey& event) {
-    // As in the window, the named keys give their codes whatever modifier is held.
+    const bool command = event.ctrl || event.alt || event.meta;
     for (const KeyRow& row : kKeyTable) {
+        if (row.name != event.key) continue;
+        // With Ctrl, Alt or the system key a named key is the browser's shortcut.
+        if (command || (row.function_key && event.shift)) return {};
         // The keypad's Enter is Return wherever it is.
-        if (row.name == event.key) {
-            return PcKeyCodes(row.key, event.numpad && row.key != PcKey::Return);
+        return PcKeyCodes(row.key, event.numpad && row.key != PcKey::Return);
+    }
+    if (!IsOneCharacter(event.key)) return {};
+    // A character is typed text unless it is a shortcut: with Ctrl alone or the system key, or
+    // with Alt alone on a key that gives that very character by itself (Alt+D, the address
+    // bar). Ctrl and Alt together are AltGr; Alt alone types too on some layouts (the backslash
+    // of Alt+7, the characters of the Option key): the window takes such text as it comes.
+    if (event.meta || (event.ctrl && !event.alt)) return {};
+    if (event.alt && !event.ctrl) {
+        const char plain = PlainCharacter(event.code);
+        if (plain != 0 && event.key.size() == 1 &&
+            std::tolower(static_cast<unsigned char>(event.key[0])) == plain) {
+            return {};
         }
     }
-    // Characters with Ctrl, Alt or the system key are the browser's shortcuts (the window types
-    // no text for them either); Ctrl and Alt together are AltGr on many layouts, which types.
-    if (event.meta || event.ctrl != event.alt) return {};
-    if (IsOneCharacter(event.key)) return TextKeyCodes(event.key);
-    return {};
+    return TextKeyCodes(event.key);
 }
 
 }  // namespace orvane

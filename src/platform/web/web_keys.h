@@ -12,10 +12,19 @@ namespace orvane {
 struct BrowserKey {
     std::string_view key;  // KeyboardEvent.key: "a", "A", "Enter", "ArrowUp", "F3", ...
     bool numpad = false;   // KeyboardEvent.location is the numeric keypad
-    bool ctrl = false, alt = false, meta = false;
+    bool ctrl = false, alt = false, meta = false, shift = false;
+    std::string_view code;  // KeyboardEvent.code, the key's place: "KeyA", "Digit7", ...
 };
 
 // The codes of a key press; empty when the key is not the program's.
+//
+// The program's keys are the characters, and Return, Backspace, Escape, the cursor block
+// (arrows, Home, End, Page Up and Down, Insert, Delete), also with Shift, and F1 to F5, F8 and
+// F9 alone, none of them with Ctrl, Alt or the system key. Left to the browser: Tab (it moves the
+// focus between the canvas and the page's controls; to the program code 9 is only "a key", as
+// Space is), F6, F7, F10 (address bar, caret browsing, menu: "a key" to the program too), every
+// named key with Ctrl, Alt or the system key (reload, tab switching, history, ...), and the
+// function keys with Shift.
 std::vector<int> TranslateBrowserKey(const BrowserKey& event);
 
 }  // namespace orvane

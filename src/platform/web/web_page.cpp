@@ -1,4 +1,5 @@
-// The EM_JS side of the page. State the page keeps between calls (the canvas context, the audio
+// The EM_JS side of the page, for the one-thread build (web_page_threads.cpp is the threaded
+// build's). State the page keeps between calls (the canvas context, the audio
 // context, the pending wake-up) lives on the Module object, not in the program.
 #include "platform/web/web_page.h"
 
@@ -82,16 +83,12 @@ EM_JS(void, JsAppendConsole, (const char* text, int size), {
     if (Module.orvaneConsole) Module.orvaneConsole(s);
 });
 
-EM_ASYNC_JS(int, JsPersistDrives, (), {
-    return await new Promise(resolve => {
-        // The tests' stand-in for a browser that refuses to store (quota, private mode).
-        if (Module.orvaneStorageRefuses) return resolve(0);
-        FS.syncfs(false, error => {
-            if (error) console.error('Orvane: the browser storage refused the files:', error);
-            if (Module.orvanePersisted) Module.orvanePersisted();
-            resolve(error ? 0 : 1);
-        });
-    });
+EM_JS(void, JsClearConsole, (), {
+    if (Module.orvaneConsoleClear) Module.orvaneConsoleClear();
+});
+
+EM_JS(void, JsLogDiagnostic, (const char* text, int size), {
+    console.warn(UTF8ToString(text, size).trimEnd());
 });
 
 EM_JS(void, JsPageEnded, (int code), {
@@ -125,6 +122,7 @@ void WaitForWake() {
 void WakeProgram() {
     JsWake();
 }
+void ReportWaiting(unsigned) {}
 double NowMs() {
     return JsNow();
 }
@@ -137,8 +135,11 @@ void Beep() {
 void AppendConsole(std::string_view text) {
     JsAppendConsole(text.data(), static_cast<int>(text.size()));
 }
-bool PersistDrives() {
-    return JsPersistDrives() != 0;
+void ClearConsole() {
+    JsClearConsole();
+}
+void LogDiagnostic(std::string_view line) {
+    JsLogDiagnostic(line.data(), static_cast<int>(line.size()));
 }
 void PageEnded(int code) {
     JsPageEnded(code);

@@ -7,16 +7,18 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <cstdio>
-#include <cstring>
 #include <deque>
+#include <mutex>
 #include <vector>
 
 #include "platform/clock_text.h"
-#include "platform/palette.h"
 #include "platform/poll_pacing.h"
+#include "platform/present_band.h"
 #include "platform/web/web_keys.h"
 #include "platform/web/web_page.h"
+#include "platform/web/web_storage.h"
 
 namespace orvane {
 
@@ -26,22 +28,24 @@ namespace {
 constexpr double kClockCheckMs = 0.25;
 // A calculation gives the browser its turn (and shows its progress) about once per frame.
 constexpr double kFrameMs = 1000.0 / 60.0;
-constexpr int kCursorTopRow = Screen::kCellHeight - 2;  // the cursor's underline: two pixel rows
 }  // namespace
 
 struct WebPlatform::State {
+    // The key handler runs on the page's thread; in the threaded build the program reads the
+    // keys on its own worker, and waits on `typed` for them.
+    std::mutex keys_mutex;
+    std::condition_variable typed;
     std::deque<int> keys;  // codes of the keys typed, not yet read
+    unsigned presses = 0;  // key events that gave codes
     PollPacing pacing;
     double last_check = 0;
     double next_yield = 0;
     std::uint64_t presented_generation = 0;
     bool presented = false;
-    std::array<std::uint32_t, 16> rgba{};  // the palette as the canvas's bytes R, G, B, A
+    // What the canvas shows, so that a present converts and draws only the band of rows that
+    // changed: during a calculation that is a few rows.
+    PresentBand band{PixelLayout::RgbaBytes};
     std::vector<std::uint32_t> frame = std::vector<std::uint32_t>(Screen::kWidth * Screen::kHeight);
-    // The colour indices the canvas shows (the screen with the cursor drawn in), so that a
-    // present converts and draws only the band of rows that changed: during a calculation
-    // that is a few rows.
-    std::vector<std::uint8_t> shown = std::vector<std::uint8_t>(Screen::kWidth * Screen::kHeight);
 };
 
 namespace {
@@ -49,13 +53,40 @@ namespace {
 EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* event, void* user_data) {
     auto& s = *static_cast<WebPlatform::State*>(user_data);
     web::UnlockAudio();  // a key is the first moment the browser allows sound
-    const BrowserKey key{event->key, event->location == DOM_KEY_LOCATION_NUMPAD,
-                         event->ctrlKey != 0, event->altKey != 0, event->metaKey != 0};
+    const BrowserKey key{event->key,          event->location == DOM_KEY_LOCATION_NUMPAD,
+                         event->ctrlKey != 0, event->altKey != 0,
+                         event->metaKey != 0, event->shiftKey != 0,
+                         event->code};
     const std::vector<int> codes = TranslateBrowserKey(key);
     if (codes.empty()) return EM_FALSE;  // the browser's key: it does what it does with it
-    s.keys.insert(s.keys.end(), codes.begin(), codes.end());
+    {
+        const std::lock_guard lock(s.keys_mutex);
+        s.keys.insert(s.keys.end(), codes.begin(), codes.end());
+        ++s.presses;
+    }
+    s.typed.notify_one();
     web::WakeProgram();
-    return EM_TRUE;  // the program's key: no scrolling, no find, no focus change
+    return EM_TRUE;  // the program's key: no scrolling, no find
+}
+
+// Keys reach the program while the canvas has the focus; the page's controls have theirs.
+constexpr const char* kKeyTarget = "#screen";
+
+bool HasKey(WebPlatform::State& s) {
+    const std::lock_guard lock(s.keys_mutex);
+    return !s.keys.empty();
+}
+
+// Sleeps until a key is queued (or, in the one-thread build, until the page wakes it).
+void WaitForKey(WebPlatform::State& s) {
+    if constexpr (web::kProgramOnWorker) {
+        std::unique_lock lock(s.keys_mutex);
+        if (!s.keys.empty()) return;
+        web::ReportWaiting(s.presses);
+        s.typed.wait(lock, [&s] { return !s.keys.empty(); });
+    } else {
+        web::WaitForWake();
+    }
 }
 
 }  // namespace
@@ -65,21 +96,23 @@ WebPlatform::WebPlatform() : state_(std::make_unique<State>()) {
     // files the program creates no permissions at all, and the browser's file system enforces
     // them: a saved picture could not be read back. The usual mask of a user's session instead.
     ::umask(022);
-    for (std::size_t i = 0; i < state_->rgba.size(); ++i) {
-        const std::uint32_t rgb = kVgaPalette[i];
-        state_->rgba[i] = 0xFF000000u | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
-    }
-    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, state_.get(), EM_FALSE,
-                                    OnKeyDown);
+    // On the page's thread, in either build: that is where the event can still be kept from
+    // the browser.
+    emscripten_set_keydown_callback_on_thread(kKeyTarget, state_.get(), EM_FALSE, OnKeyDown,
+                                              EM_CALLBACK_THREAD_CONTEXT_MAIN_BROWSER_THREAD);
 }
 
 WebPlatform::~WebPlatform() {
-    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
+    emscripten_set_keydown_callback_on_thread(kKeyTarget, nullptr, EM_FALSE, nullptr,
+                                              EM_CALLBACK_THREAD_CONTEXT_MAIN_BROWSER_THREAD);
 }
 
 bool WebPlatform::SetVideoMode(VideoMode mode) {
     State& s = *state_;
-    s.keys.clear();  // keys typed for the other mode are not for the program
+    {
+        const std::lock_guard lock(s.keys_mutex);
+        s.keys.clear();  // keys typed for the other mode are not for the program
+    }
     if (mode == VideoMode::Graphics640x480x16) Present(true);
     return true;
 }
@@ -88,34 +121,20 @@ void WebPlatform::Present(bool force) {
     State& s = *state_;
     const Screen& screen = this->screen();
     if (!force && s.presented && screen.generation() == s.presented_generation) return;
-    const bool cursor = screen.cursor_visible();
-    const int cursor_y0 = (screen.cursor_row() - 1) * Screen::kCellHeight + kCursorTopRow;
-    const int cursor_y1 = screen.cursor_row() * Screen::kCellHeight - 1;
-    const int cursor_x0 = (screen.cursor_col() - 1) * Screen::kCellWidth;
-    const auto cursor_colour = static_cast<std::uint8_t>(std::min(screen.text_color(), 15));
-    int first = Screen::kHeight, last = -1;
-    for (int y = 0; y < Screen::kHeight; ++y) {
-        std::uint8_t row[Screen::kWidth];
-        std::memcpy(row, screen.pixels() + y * Screen::kWidth, Screen::kWidth);
-        if (cursor && y >= cursor_y0 && y <= cursor_y1) {
-            std::fill_n(row + cursor_x0, Screen::kCellWidth, cursor_colour);
-        }
-        std::uint8_t* shown = s.shown.data() + y * Screen::kWidth;
-        if (s.presented && !force && std::memcmp(row, shown, Screen::kWidth) == 0) continue;
-        std::memcpy(shown, row, Screen::kWidth);
-        std::uint32_t* out = s.frame.data() + y * Screen::kWidth;
-        for (int x = 0; x < Screen::kWidth; ++x) out[x] = s.rgba[row[x] & 15];
-        first = std::min(first, y);
-        last = y;
+    if (force) s.band.Invalidate();
+    const Band band = s.band.Update(screen);
+    if (band.rows > 0) {
+        s.band.Convert(band, s.frame.data() + band.first * Screen::kWidth,
+                       Screen::kWidth * sizeof(std::uint32_t));
+        web::PutCanvas(s.frame.data(), band.first, band.rows);
     }
-    if (last >= first) web::PutCanvas(s.frame.data(), first, last - first + 1);
     s.presented_generation = screen.generation();
     s.presented = true;
 }
 
 bool WebPlatform::PollKey() {
     State& s = *state_;
-    if (!s.keys.empty()) return true;
+    if (HasKey(s)) return true;
     const double now = web::NowMs();
     const long grant = s.pacing.NextGrant(now - s.last_check, kClockCheckMs);
     s.last_check = now;
@@ -127,19 +146,23 @@ bool WebPlatform::PollKey() {
     web::YieldToBrowser();
     s.last_check = web::NowMs();
     s.next_yield = s.last_check + kFrameMs;
-    if (s.keys.empty()) return false;
+    if (!HasKey(s)) return false;
     GrantQuietPolls(0);
     return true;
 }
 
 int WebPlatform::TakeKey() {
     State& s = *state_;
-    while (s.keys.empty()) {
+    while (!HasKey(s)) {
         Present(false);
-        web::WaitForWake();
+        WaitForKey(s);
     }
-    const int code = s.keys.front();
-    s.keys.pop_front();
+    int code = 0;
+    {
+        const std::lock_guard lock(s.keys_mutex);
+        code = s.keys.front();
+        s.keys.pop_front();
+    }
     // What the key starts is shown once it has run a frame, so that a short calculation costs
     // no yield at all.
     s.last_check = web::NowMs();
@@ -155,6 +178,10 @@ void WebPlatform::ErrorWrite(std::string_view text) {
     web::AppendConsole(text);
 }
 
+void WebPlatform::DiagnosticWrite(std::string_view line) {
+    web::LogDiagnostic(line);
+}
+
 void WebPlatform::Bell() {
     CountBell();
     web::Beep();
@@ -163,12 +190,16 @@ void WebPlatform::Bell() {
 void WebPlatform::ConsoleWaitKey() {
     // The console's key is any key typed in the page.
     State& s = *state_;
-    while (s.keys.empty()) {
+    while (!HasKey(s)) {
         Present(false);
-        web::WaitForWake();
+        WaitForKey(s);
     }
-    s.keys.clear();
-    web::AppendConsole("\n");
+    {
+        const std::lock_guard lock(s.keys_mutex);
+        s.keys.clear();
+    }
+    // The console's lines were there for this key: the program has the screen again.
+    web::ClearConsole();
 }
 
 int WebPlatform::RunShell(std::string& error) {
@@ -194,14 +225,60 @@ void WebPlatform::ExitProgram(int code) {
     Present(false);
     // The runtime ends here without unwinding, so the keys are let go of now: from here on
     // they are the page's (its button to start again).
-    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
+    emscripten_set_keydown_callback_on_thread(kKeyTarget, nullptr, EM_FALSE, nullptr,
+                                              EM_CALLBACK_THREAD_CONTEXT_MAIN_BROWSER_THREAD);
     web::PageEnded(code);
     emscripten_force_exit(code);
     __builtin_unreachable();
 }
 
 bool WebPlatform::Rename(const std::string& from, const std::string& to) {
-    return Platform::Rename(from, to) && web::PersistDrives();
+    // Stored first: a file the storage refused never takes the name, in the tab or in the
+    // storage, and an older file of that name stays as it was.
+    return web::StoreRenamed(from, to) && Platform::Rename(from, to);
+}
+
+bool WebPlatform::Exists(const std::string& path) {
+    web::PullFolder(path, true);
+    return Platform::Exists(path);
+}
+
+std::unique_ptr<File> WebPlatform::OpenRead(const std::string& path) {
+    web::PullFolder(path, true);
+    return Platform::OpenRead(path);
+}
+
+bool WebPlatform::Delete(const std::string& path) {
+    const bool stored_gone = web::RemoveStored(path);
+    return Platform::Delete(path) && stored_gone;
+}
+
+std::vector<std::string> WebPlatform::ListDirectory(const std::string& path) {
+    web::PullFolder(path, false);
+    return Platform::ListDirectory(path);
+}
+
+namespace {
+// A Web Lock of the tabs, held until the program lets go of it.
+class TabLock final : public FileLock {
+  public:
+    explicit TabLock(int id) : id_(id) {}
+    ~TabLock() override { web::ReleaseTabLock(id_); }
+
+  private:
+    int id_;
+};
+}  // namespace
+
+LockAttempt WebPlatform::TryLock(const std::string& lock_path) {
+    // Each lock file's name is one lock for all tabs of the site, as the file is for all copies
+    // of the native program; another tab's lock is `busy` as another copy's flock is.
+    LockAttempt attempt;
+    const int id = web::TryTabLock(lock_path, attempt.error);
+    if (id > 0) attempt.lock = std::make_unique<TabLock>(id);
+    attempt.busy = id == 0;
+    if (attempt.busy) attempt.error = "Resource temporarily unavailable";
+    return attempt;
 }
 
 }  // namespace orvane

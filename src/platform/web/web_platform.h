@@ -1,15 +1,22 @@
 // The browser backend: the program in a web page. The screen is shown in a 640 x 480 canvas,
 // keys come from the page's keyboard events, the console is a few lines beside the canvas, the
-// bell a short Web Audio beep, and the drives live in the browser's storage (IDBFS): a file
-// renamed into place, which is how the program finishes every file it writes, is made lasting
-// before the program hears that it was written. There is no command shell.
+// bell a short Web Audio beep, and the drives live in the browser's storage, shared by the tabs
+// of the site one file at a time (web_storage.h): a file renamed into place, which is how the
+// program finishes every file it writes, is stored before it takes the name, and a look at a
+// drive folder sees what every tab stored. The fixed files' locks are the tabs' Web Locks. There
+// is no command shell.
 //
-// The program runs on the browser's main thread and gives it back while it waits: ReadKey sleeps
-// until a key event wakes it, and KeyPending, called after every sample of a calculation, looks
-// at the clock only every so many calls (GrantQuietPolls) and yields to the browser, after
-// showing the screen, at most once per display frame. Keys typed meanwhile are queued by the
+// The one-thread build runs the program on the browser's main thread and gives it back while it
+// waits: ReadKey sleeps until a key event wakes it, and KeyPending, called after every sample of
+// a calculation, looks at the clock only every so many calls (GrantQuietPolls) and yields to the
+// browser, after showing the screen, at most once per display frame. Keys typed meanwhile are queued by the
 // event handler and are seen at the next yield, so a key stops a calculation after the sample in
 // which it was seen, as everywhere.
+//
+// The threaded build runs the program on a worker of its own (web_page_threads.cpp): the key
+// handler still runs on the page's thread and queues the codes under a lock, ReadKey waits for
+// them on a condition variable, KeyPending sees them at its next look at the clock, and the
+// screen is handed to the page's thread to draw.
 #pragma once
 
 #include <memory>
@@ -26,6 +33,8 @@ class WebPlatform final : public Platform {
     bool SetVideoMode(VideoMode mode) override;
     void ConsoleWrite(std::string_view text) override;
     void ErrorWrite(std::string_view text) override;
+    // The browser's developer console: the page's console lines are the program's own.
+    void DiagnosticWrite(std::string_view line) override;
     void Bell() override;
     void ConsoleWaitKey() override;
     int RunShell(std::string& error) override;
@@ -33,6 +42,11 @@ class WebPlatform final : public Platform {
     void ShowingPicture(std::string_view text) override;
     [[noreturn]] void ExitProgram(int code) override;
     bool Rename(const std::string& from, const std::string& to) override;
+    bool Exists(const std::string& path) override;
+    std::unique_ptr<File> OpenRead(const std::string& path) override;
+    bool Delete(const std::string& path) override;
+    LockAttempt TryLock(const std::string& lock_path) override;
+    std::vector<std::string> ListDirectory(const std::string& path) override;
 
     struct State;  // everything the backend holds; defined with the code
 

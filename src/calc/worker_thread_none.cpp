@@ -1,8 +1,10 @@
-// The calculation's threads in the browser edition, which has none: the page is not built for
-// shared memory, so that it runs from any web host without cross-origin isolation. The
-// calculation is set up with one thread (the main one), which makes no WorkerThread at all;
-// these definitions stand in for calc/worker_thread.cpp, which the web build leaves out, and
-// say that no thread can be had should anything ask for one.
+// The calculation's threads where there are none: a build for a platform without threads (the
+// browser edition's one-thread build, which runs from any web host without cross-origin
+// isolation) defines ORVANE_CALC_NO_THREADS, and these definitions stand in for
+// worker_thread.cpp's. The calculation is set up with one thread there (the main one), which
+// makes no WorkerThread at all; should anything ask for one, no thread can be had.
+#ifdef ORVANE_CALC_NO_THREADS
+
 #include <cerrno>
 #include <system_error>
 
@@ -13,7 +15,7 @@ namespace orvane {
 struct WorkerThread::Start {};
 
 WorkerThread::WorkerThread(std::function<void()>, int) {
-    throw std::system_error(ENOSYS, std::generic_category(), "no threads in the browser");
+    throw std::system_error(ENOSYS, std::generic_category(), "this build has no threads");
 }
 
 WorkerThread::WorkerThread(WorkerThread&& other) noexcept
@@ -40,3 +42,5 @@ int UsableCpus() {
 }
 
 }  // namespace orvane
+
+#endif  // ORVANE_CALC_NO_THREADS

@@ -1,12 +1,11 @@
 // The headless dumps. The JSON prints every real as the shortest text that reads back to the
 // same float32.
-#include "platform/headless/dumps.h"
+#include "app/dumps.h"
 
 #include <fstream>
 
 #include "core/picture_text.h"
 #include "platform/cp437.h"
-#include "platform/palette.h"
 
 namespace orvane {
 
@@ -24,11 +23,6 @@ bool WriteWhole(const std::string& path, const std::string& data, std::string& e
 }
 
 }  // namespace
-
-bool WriteScreenshotPng(const Screen& screen, const std::string& path,
-                        const std::vector<PngText>& texts, std::string& error) {
-    return WriteScreenPng(path, Screen::kWidth, Screen::kHeight, screen.pixels(), texts, error);
-}
 
 bool WriteTextDump(const Screen& screen, const std::string& path, std::string& error) {
     std::string out;

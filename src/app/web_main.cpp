@@ -1,6 +1,8 @@
-// Entry point of the browser edition: the interactive program on the web backend, on one
-// thread. The page (web/orvane-page.js) has mounted the browser's storage at the drives, loaded
-// what an earlier visit kept and made drive C the current directory before this runs.
+// Entry point of the browser edition: the interactive program on the web backend, on the
+// page's thread (the one-thread build) or on a worker of its own (the threaded build). The page
+// (web/orvane-page.js) has opened the browser's storage of the drives and made drive C the
+// current directory before this runs; the drives' files come from the storage as the program
+// looks at them (platform/web/web_storage.h).
 #include <emscripten.h>
 
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include "core/picture_text.h"
 #include "core/program.h"
 #include "files/image_open.h"
+#include "platform/web/web_page.h"
 #include "platform/web/web_platform.h"
 
 using namespace orvane;
@@ -25,9 +28,6 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* orvane_iter_data(const Program* p) {
 EMSCRIPTEN_KEEPALIVE int orvane_iter_size(const Program* p) {
     return p->IterBuffer ? static_cast<int>(p->IterBuffer->size()) : -1;
 }
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* orvane_screen_pixels(Program* p) {
-    return p->screen().pixels();
-}
 EMSCRIPTEN_KEEPALIVE int orvane_bells(const Program* p) {
     return static_cast<int>(p->platform.bells());
 }
@@ -36,29 +36,35 @@ EMSCRIPTEN_KEEPALIVE int orvane_calc_done(const Program* p) {
 }
 }
 
+namespace {
+
+// On the page's thread, where the page's Module is, also when the program runs on a worker.
 // clang-format off
-EM_JS(void, ProgramStarted, (Program* p), {
-    if (Module.orvaneStarted) Module.orvaneStarted(p);
-});
+void ProgramStarted(Program* p) {
+    MAIN_THREAD_EM_ASM({
+        if (Module.orvaneStarted) Module.orvaneStarted($0);
+    }, p);
+}
 
 // The picture to start with, "SET,CALC,ULCX,ULCY,SQSW,PIXS,ITER[,COMP,CMOD,CONX,CONY]", when
 // the page was given one (its address's #picture=, or ?picture= of a benchmark).
-EM_JS(int, PagePicture, (char* out, int size), {
-    if (!Module.orvanePicture) return 0;
-    stringToUTF8(Module.orvanePicture, out, size);
-    return 1;
-});
+int PagePicture(char* out, int size) {
+    return MAIN_THREAD_EM_ASM_INT({
+        if (!Module.orvanePicture) return 0;
+        stringToUTF8(Module.orvanePicture, $0, $1);
+        return 1;
+    }, out, size);
+}
 
 // The image file the page was asked to open (a file dropped on it), a name in drive C.
-EM_JS(int, PageOpenFile, (char* out, int size), {
-    if (!Module.orvaneOpen) return 0;
-    stringToUTF8(Module.orvaneOpen, out, size);
-    return 1;
-});
-
+int PageOpenFile(char* out, int size) {
+    return MAIN_THREAD_EM_ASM_INT({
+        if (!Module.orvaneOpen) return 0;
+        stringToUTF8(Module.orvaneOpen, $0, $1);
+        return 1;
+    }, out, size);
+}
 // clang-format on
-
-namespace {
 
 // The page's picture, set as the native program's --picture sets it; a text that is not a
 // picture is reported in one line and the defaults stay.
@@ -92,8 +98,9 @@ std::vector<std::uint8_t> ReadPageFile(Program& program) {
 int main() {
     WebPlatform platform;
     Program program(platform);
-    // One thread: the calculation ahead makes no threads of its own then.
-    program.calc_threads = 1;
+    // The one-thread build's calculation makes no threads of its own; the threaded build's
+    // takes one per processor the browser reports.
+    program.calc_threads = web::kProgramOnWorker ? 0 : 1;
     SetPagePicture(program);
     const std::vector<std::uint8_t> image = ReadPageFile(program);
     ProgramStarted(&program);

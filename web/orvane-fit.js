@@ -1,0 +1,103 @@
+// The canvas's size and place in the window. Where the window has room for the 640 x 480
+// screen, each screen pixel is a square of a whole number of device pixels, as many as fit, and
+// the square's corner sits on a device pixel: sharp at any browser zoom and on any display
+// (devicePixelRatio 1.25, 1.5, 3 ...). A smaller window (a phone held upright) shows the whole
+// screen scaled down to its width. Fitted again when the window, the zoom or the display
+// changes, and when the key pad below the canvas comes or goes (window.orvaneFit.refit).
+'use strict';
+
+(function () {
+  const WIDTH = 640, HEIGHT = 480;
+  const MARGIN = 8;  // CSS pixels around the canvas where the window has them to spare
+  const canvas = document.getElementById('screen');
+  // The canvas and the console's lines over it are fitted as one box.
+  const box = document.getElementById('screen-box') || canvas;
+
+  // The height the canvas may take: the window's, less what sits below the canvas and should be
+  // in view with it (the key pad), unless that leaves too little for the screen.
+  function roomHeight() {
+    const below = document.querySelectorAll('[data-fit-below]');
+    let taken = 0;
+    for (const element of below) if (!element.hidden) taken += element.offsetHeight + MARGIN;
+    const height = window.innerHeight;
+    return taken > 0 && height - taken >= Math.max(240, height / 2) ? height - taken : height;
+  }
+
+  // The fewest CSS pixels that are a whole number of device pixels (1 at 1, 2 or 3 device
+  // pixels each, 2 at 1.5, 4 at 1.25, 10 at 1.1); 1 when there is no such small number.
+  function wholeStep(dpr) {
+    for (let step = 1; step <= 20; ++step) {
+      if (Math.abs(step * dpr - Math.round(step * dpr)) < 1e-6) return step;
+    }
+    return 1;
+  }
+
+  function fit() {
+    const dpr = window.devicePixelRatio || 1;
+    const roomWidth = document.documentElement.clientWidth;
+    const height = roomHeight();
+    let scale = 0;         // device pixels per screen pixel, when a whole number fits
+    let cssWidth = 0;
+    let marginTop = 0;
+    const step = wholeStep(dpr);
+    if (roomWidth - 2 * MARGIN >= WIDTH && height - 2 * MARGIN >= HEIGHT) {
+      scale = Math.floor(Math.min((roomWidth - 2 * MARGIN) * dpr / WIDTH,
+                                  (height - 2 * MARGIN) * dpr / HEIGHT));
+      marginTop = step * Math.ceil(MARGIN / step);
+    }
+    if (scale >= 1) {
+      cssWidth = WIDTH * scale / dpr;
+    } else {
+      scale = 0;
+      cssWidth = Math.min(roomWidth, height * WIDTH / HEIGHT);
+    }
+    const cssHeight = cssWidth * HEIGHT / WIDTH;
+    // Centred, on a whole device pixel that is a whole CSS pixel too: the browser keeps
+    // positions in fractions of a CSS pixel that a third of one is not, and a corner a little
+    // off the device pixel shifts some of the squares by one.
+    const left = Math.max(0, step * Math.floor((roomWidth - cssWidth) / 2 / step));
+    // The size is a transform of the 640 x 480 box, not a width and height: the browser keeps
+    // sizes in 64ths of a CSS pixel, and 2560 device pixels at 3 each (853.33 CSS pixels) would
+    // be drawn a fraction short, some squares a device pixel narrow. The margins give the
+    // transformed box its room.
+    const zoom = cssWidth / WIDTH;
+    box.style.width = WIDTH + 'px';
+    box.style.height = HEIGHT + 'px';
+    box.style.transformOrigin = '0 0';
+    box.style.transform = `scale(${zoom})`;
+    box.style.marginLeft = left + 'px';
+    box.style.marginTop = marginTop + 'px';
+    box.style.marginRight = cssWidth - WIDTH + 'px';
+    box.style.marginBottom = cssHeight - HEIGHT + 'px';
+    window.orvaneFit.last = {dpr, width: roomWidth, height: window.innerHeight, scale};
+  }
+
+  // A change of devicePixelRatio (zoom, another display) is seen through a query of the
+  // resolution it has now, asked again each time it changes.
+  let resolution = null;
+  function watchResolution() {
+    if (resolution) resolution.removeEventListener('change', onResolution);
+    resolution = window.matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
+    resolution.addEventListener('change', onResolution);
+  }
+  function onResolution() {
+    watchResolution();
+    fit();
+  }
+
+  window.orvaneFit = {refit: fit, last: null};
+  window.addEventListener('resize', fit);
+  if (window.ResizeObserver) {
+    // A scroll bar that comes or goes changes the width without a resize event.
+    new ResizeObserver(fit).observe(document.documentElement);
+    // The canvas's size in device pixels changes with the resolution too, where the browser
+    // reports that (not every change of devicePixelRatio reaches the resolution query).
+    try {
+      new ResizeObserver(fit).observe(canvas, {box: 'device-pixel-content-box'});
+    } catch (e) {
+      // Browsers without device-pixel boxes have the resolution query.
+    }
+  }
+  watchResolution();
+  fit();
+})();

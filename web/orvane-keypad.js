@@ -1,0 +1,174 @@
+// The on-screen key pad, for devices without a keyboard: every key the program uses, as
+// buttons under the canvas. It is shown where the pointer is a finger (a phone, a tablet) or when
+// the page is opened with ?keypad=1, and the "Key pad" switch shows or hides it at any time.
+// Shown on its own, it goes once a real key is pressed: that device has a keyboard.
+//
+// Each button carries its key's name as a key script writes it (data-key="a", "<ret>", "<f1>")
+// and types that key the way the keyboard does: a keydown event the program's keyboard handler
+// reads like any other. Held down, it repeats as a held key does. The "abc" button raises the
+// device's own keyboard for typing file names.
+'use strict';
+
+(function () {
+  const REPEAT_DELAY_MS = 500;   // a held key starts repeating after this ...
+  const REPEAT_EVERY_MS = 33;    // ... then repeats about 30 times a second
+
+  // Key script names onto the names the browser gives the keys (KeyboardEvent.key).
+  const NAMED = {
+    '<ret>': 'Enter', '<esc>': 'Escape', '<sp>': ' ', '<bs>': 'Backspace', '<tab>': 'Tab',
+    '<up>': 'ArrowUp', '<down>': 'ArrowDown', '<left>': 'ArrowLeft', '<right>': 'ArrowRight',
+    '<home>': 'Home', '<end>': 'End', '<pgup>': 'PageUp', '<pgdn>': 'PageDown',
+    '<ins>': 'Insert', '<del>': 'Delete',
+  };
+  for (let i = 1; i <= 10; ++i) NAMED[`<f${i}>`] = 'F' + i;
+
+  // The cursor block with Return beside it, for the right thumb; the keys around it for the
+  // left. [key, label, grid area].
+  const MOVE = [
+    ['<esc>', 'Esc', 'esc'], ['<ins>', 'Ins', 'ins'], ['<home>', 'Home', 'home'],
+    ['<pgup>', 'PgUp', 'pgup'], ['<bs>', '\u232B', 'bs'],
+    ['<tab>', 'Tab', 'tab'], ['<del>', 'Del', 'del'], ['<end>', 'End', 'end'],
+    ['<pgdn>', 'PgDn', 'pgdn'], ['<ret>', '\u21B5', 'ret'],
+    ['<up>', '\u2191', 'up'], ['<sp>', 'Space', 'sp'],
+    ['<left>', '\u2190', 'left'], ['<down>', '\u2193', 'down'], ['<right>', '\u2192', 'right'],
+  ];
+  const LABELS = {'<ret>': 'Return', '<bs>': 'Backspace', '<up>': 'Up', '<down>': 'Down',
+                  '<left>': 'Left', '<right>': 'Right'};
+  const FUNCTION_KEYS = Array.from({length: 10}, (_, i) => [`<f${i + 1}>`, 'F' + (i + 1)]);
+  const CHARACTERS = [...'1234567890qwertyuiopasdfghjkl:zxcvbnm\\.'].map(c => [c, c]);
+
+  const params = new URLSearchParams(location.search);
+  const canvas = document.getElementById('screen');
+  const pad = document.createElement('div');
+  pad.id = 'keypad';
+  pad.setAttribute('role', 'group');
+  pad.setAttribute('aria-label', 'Key pad');
+  pad.dataset.fitBelow = '';  // orvane-fit.js keeps the canvas and the pad in view together
+  const state = {sent: 0, shown: false, auto: false};
+
+  // Types `name` as the keyboard would.
+  function send(name, repeat) {
+    const key = NAMED[name] || name;
+    ++state.sent;
+    canvas.dispatchEvent(new KeyboardEvent('keydown', {key, repeat, bubbles: true, cancelable: true}));
+  }
+
+  function button(name, label, area) {
+    const b = document.createElement('button');
+    b.type = 'button';
+    b.dataset.key = name;
+    b.textContent = label;
+    if (LABELS[name]) b.setAttribute('aria-label', LABELS[name]);
+    if (area) b.style.gridArea = area;
+    let timer = 0;
+    const release = () => {
+      clearTimeout(timer);
+      timer = 0;
+      b.classList.remove('down');
+    };
+    b.addEventListener('pointerdown', e => {
+      // No focus moves to the button, no text is selected: the keys stay the program's.
+      e.preventDefault();
+      if (timer) return;
+      b.setPointerCapture(e.pointerId);
+      b.classList.add('down');
+      send(name, false);
+      const again = () => {
+        send(name, true);
+        timer = setTimeout(again, REPEAT_EVERY_MS);
+      };
+      timer = setTimeout(again, REPEAT_DELAY_MS);
+    });
+    for (const type of ['pointerup', 'pointercancel', 'lostpointercapture']) {
+      b.addEventListener(type, release);
+    }
+    b.addEventListener('contextmenu', e => e.preventDefault());  // a long press is a held key
+    return b;
+  }
+
+  function block(id, keys) {
+    const div = document.createElement('div');
+    div.className = 'keypad-block';
+    div.id = id;
+    for (const [name, label, area] of keys) div.appendChild(button(name, label, area));
+    return div;
+  }
+
+  // The device's own keyboard, through a text field that is never shown: what it types is sent
+  // on as keys. Keys it also reports as key presses (Return, Backspace, or everything on some
+  // devices) reach the program directly, and are not sent twice.
+  const SENTINEL = ' ';  // something to delete, so that Backspace is reported on every device
+  const text = document.createElement('input');
+  text.id = 'keypad-text';
+  text.setAttribute('aria-hidden', 'true');
+  text.tabIndex = -1;
+  for (const [k, v] of [['autocomplete', 'off'], ['autocapitalize', 'off'], ['autocorrect', 'off'],
+                        ['spellcheck', 'false'], ['enterkeyhint', 'done']]) text.setAttribute(k, v);
+  let typedDirectly = false;
+  text.addEventListener('keydown', e => {
+    typedDirectly = e.key.length === 1 || e.key === 'Backspace';
+    // The program takes its keys at the canvas: a key the device reports is passed on there.
+    if (e.key === 'Unidentified' || e.key === 'Process') return;
+    const passed = new KeyboardEvent('keydown', {key: e.key, code: e.code, location: e.location,
+                                                 shiftKey: e.shiftKey, repeat: e.repeat,
+                                                 bubbles: true, cancelable: true});
+    canvas.dispatchEvent(passed);
+    if (passed.defaultPrevented) e.preventDefault();
+  });
+  text.addEventListener('input', e => {
+    if (!typedDirectly) {
+      if (e.inputType === 'deleteContentBackward') send('<bs>', false);
+      else for (const c of e.data || '') send(c === ' ' ? '<sp>' : c, false);
+    }
+    typedDirectly = false;
+    text.value = SENTINEL;
+  });
+  const deviceKeys = document.createElement('button');
+  deviceKeys.type = 'button';
+  deviceKeys.id = 'keypad-device-keyboard';
+  deviceKeys.textContent = 'abc';
+  deviceKeys.setAttribute('aria-label', 'The device\'s keyboard');
+  deviceKeys.addEventListener('click', () => {
+    text.value = SENTINEL;
+    text.focus();
+  });
+
+  const chars = block('keypad-chars', CHARACTERS);
+  chars.appendChild(deviceKeys);
+  pad.append(block('keypad-move', MOVE), block('keypad-function', FUNCTION_KEYS), chars, text);
+
+  const toggle = document.createElement('button');
+  toggle.type = 'button';
+  toggle.id = 'keypad-toggle';
+  toggle.addEventListener('click', () => show(!state.shown, false));
+  const bar = document.createElement('p');
+  bar.id = 'keypad-bar';
+  bar.appendChild(toggle);
+
+  function show(on, auto) {
+    state.shown = on;
+    state.auto = on && auto;
+    pad.hidden = !on;
+    toggle.textContent = on ? 'Hide the key pad' : 'Key pad';
+    toggle.setAttribute('aria-pressed', String(on));
+    if (window.orvaneFit) window.orvaneFit.refit();
+  }
+
+  // A key of a real keyboard: a pad that came by itself is not needed here.
+  window.addEventListener('keydown', e => {
+    if (e.isTrusted && state.auto && e.target !== text) show(false, false);
+  }, true);
+
+  (document.getElementById('screen-box') || canvas).after(pad, bar);
+  const coarse = window.matchMedia('(pointer: coarse)');
+  const asked = params.get('keypad');
+  if (asked === '1') show(true, false);
+  else if (asked === '0') show(false, false);
+  else show(coarse.matches, true);
+
+  window.orvaneKeypad = {
+    shown: () => state.shown,
+    // How many keys the pad has typed, repeats included.
+    sent: () => state.sent,
+  };
+})();
