@@ -93,13 +93,9 @@ class Tmux {
         Run({"send-keys", "Enter"});
     }
     std::string Pane() { return Run({"capture-pane", "-p", "-J"}).out; }
-    // Waits until the pane shows `text`; false after 20 s.
+    // Waits until the pane shows `text`; false when it never does.
     bool WaitFor(const std::string& text) {
-        for (int i = 0; i < 400; ++i) {
-            if (Pane().find(text) != std::string::npos) return true;
-            std::this_thread::sleep_for(50ms);
-        }
-        return false;
+        return WaitUntil([&] { return Pane().find(text) != std::string::npos; });
     }
 
   private:
@@ -126,8 +122,13 @@ TEST_P(WindowShellEscape, ComesBackWithThePictureAndIsNeverStopped) {
     // (if it has one) is not the test's.
     const std::string path = tools;
 
-    HeadlessResult expected = RunHeadless("mdd", {}, "", {"SHELL=/bin/sh"});
-    ASSERT_EQ(expected.process.exit_code, 0) << expected.process.err;
+    // What the window shows before each key, and after the last.
+    std::vector<std::vector<std::uint32_t>> pictures;
+    for (const char* script : {"", "m", "md", "mdd"}) {
+        HeadlessResult r = RunHeadless(script, {}, "", {"SHELL=/bin/sh"});
+        ASSERT_EQ(r.process.exit_code, 0) << r.process.err;
+        pictures.push_back(HeadlessPicture(r));
+    }
 
     XvfbServer xvfb;
     const std::vector<std::string> env = {
@@ -158,8 +159,7 @@ TEST_P(WindowShellEscape, ComesBackWithThePictureAndIsNeverStopped) {
             break;
     }
     if (tmux) {
-        for (int i = 0; i < 400 && ReadFileText(pid_file).empty(); ++i)
-            std::this_thread::sleep_for(50ms);
+        WaitUntil([&] { return !ReadFileText(pid_file).empty(); });
         pid = std::atoi(ReadFileText(pid_file).c_str());
     }
     ASSERT_GT(pid, 0) << "the program did not start";
@@ -168,13 +168,13 @@ TEST_P(WindowShellEscape, ComesBackWithThePictureAndIsNeverStopped) {
     unsigned long window = FindWindow(xvfb.display(), "Orvane");
     ASSERT_NE(window, 0u) << "no window";
     std::optional<XConnection> x(std::in_place, xvfb.display());
-    ASSERT_TRUE(x->WaitSettled(window, 60s).second);
+    ASSERT_EQ(x->WaitShows(window, pictures[0]), "") << "the start picture";
     ASSERT_EQ(Xdotool(xvfb.display(), {"windowfocus", "--sync", std::to_string(window)}).exit_code,
               0);
-    for (const char* key : {"m", "d"}) {
-        ASSERT_EQ(Xdotool(xvfb.display(), {"key", key}).exit_code, 0);
-        ASSERT_TRUE(x->WaitSettled(window, 60s).second) << key;
-    }
+    ASSERT_EQ(Xdotool(xvfb.display(), {"key", "m"}).exit_code, 0);
+    ASSERT_EQ(x->WaitShows(window, pictures[1]), "") << "after m";
+    ASSERT_EQ(Xdotool(xvfb.display(), {"key", "d"}).exit_code, 0);
+    ASSERT_EQ(x->WaitShows(window, pictures[2]), "") << "after m d";
     ASSERT_EQ(Xdotool(xvfb.display(), {"key", "d"}).exit_code, 0);
     x.reset();
 
@@ -183,8 +183,7 @@ TEST_P(WindowShellEscape, ComesBackWithThePictureAndIsNeverStopped) {
         ASSERT_TRUE(tmux->WaitFor(kShellWaitingLine)) << tmux->Pane();
         tmux->Type("exit");
     } else if (c.emulator) {
-        for (int i = 0; i < 400 && ReadFileText(seen).empty(); ++i)
-            std::this_thread::sleep_for(50ms);
+        WaitUntil([&] { return !ReadFileText(seen).empty(); });
         EXPECT_EQ(ReadFileText(seen), "shell-ran\n")
             << "stopped: " << watcher.stopped() << "\n" << (tmux ? tmux->Pane() : "");
         EXPECT_EQ(ReadFileText(args), std::string("-T\n") + kShellWaitingLine + "\n-e\n/bin/sh\n");
@@ -195,9 +194,7 @@ TEST_P(WindowShellEscape, ComesBackWithThePictureAndIsNeverStopped) {
     window = FindWindow(xvfb.display(), "Orvane");
     ASSERT_NE(window, 0u) << "the window did not come back; stopped: " << watcher.stopped();
     x.emplace(xvfb.display());
-    std::optional<Capture> shown = x->WaitSettled(window, 60s).first;
-    ASSERT_TRUE(shown);
-    EXPECT_EQ(CompareScaled(*shown, HeadlessPicture(expected)), "");
+    EXPECT_EQ(x->WaitShows(window, pictures[3]), "") << "back from the shell";
     EXPECT_FALSE(watcher.stopped()) << "the terminal stopped the program";
     if (c.start == Start::kNoTerminal && !c.emulator) {
         EXPECT_EQ(ReadFileText(dir / "err.txt"), failure + "\n");

@@ -96,7 +96,7 @@ XvfbServer::XvfbServer(const std::string& screen) {
     close(fds[1]);
     // Xvfb writes the display number once it accepts connections.
     std::string number;
-    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    const auto deadline = Clock::now() + kPatience;
     while (number.find('\n') == std::string::npos && Clock::now() < deadline) {
         pollfd p{fds[0], POLLIN, 0};
         if (poll(&p, 1, 100) <= 0) continue;
@@ -125,7 +125,7 @@ ProcessResult Xdotool(const std::string& display, const std::vector<std::string>
 unsigned long FindWindow(const std::string& display, const std::string& title) {
     try {
         XConnection x(display);
-        return x.FindWindow(title, std::chrono::seconds(20));
+        return x.FindWindow(title, kPatience);
     } catch (const std::runtime_error&) {
         return 0;
     }
@@ -184,6 +184,20 @@ std::pair<std::optional<Capture>, bool> XConnection::WaitSettled(
         last = std::move(next);
     }
     return {last, false};
+}
+
+std::string XConnection::WaitShows(unsigned long window, const std::vector<std::uint32_t>& picture,
+                                   std::chrono::milliseconds timeout,
+                                   std::optional<Capture>* last) {
+    const auto deadline = Clock::now() + timeout;
+    std::string difference = "the window was never on the screen";
+    for (;;) {
+        std::optional<Capture> capture = CaptureWindow(window);
+        if (capture) difference = CompareScaled(*capture, picture);
+        if (last && capture) *last = std::move(capture);
+        if (difference.empty() || Clock::now() >= deadline) return difference;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
 }
 
 unsigned long XConnection::FindWindow(const std::string& title, std::chrono::milliseconds timeout) {

@@ -57,9 +57,9 @@ class XvfbServer {
 // Runs xdotool on `display`, limited to `timeout_s` seconds; the result's exit code is 0 on
 // success.
 ProcessResult Xdotool(const std::string& display, const std::vector<std::string>& args,
-                      int timeout_s = 20);
+                      int timeout_s = static_cast<int>(kPatience.count()));
 
-// The window titled exactly `title` once it is on the screen, waited for up to 20 s; 0 when
+// The window titled exactly `title` once it is on the screen, waited for up to kPatience; 0 when
 // none appeared.
 unsigned long FindWindow(const std::string& display, const std::string& title);
 
@@ -88,6 +88,13 @@ class XConnection {
     std::pair<std::optional<Capture>, bool> WaitSettled(
         unsigned long window, std::chrono::milliseconds timeout = std::chrono::seconds(30),
         std::chrono::milliseconds interval = std::chrono::milliseconds(200));
+    // Captures until the window shows `picture` as CompareScaled wants it, or `timeout` passed:
+    // "" when it does, else what the last capture showed differently. A test waits for this,
+    // not for the window to look still: under load a window that is still drawing can look still
+    // for longer than any fixed time, and a settled window can be the wrong one.
+    std::string WaitShows(unsigned long window, const std::vector<std::uint32_t>& picture,
+                          std::chrono::milliseconds timeout = std::chrono::seconds(120),
+                          std::optional<Capture>* last = nullptr);
     // Asks the window to close, as a window manager's close button does (WM_DELETE_WINDOW).
     void RequestClose(unsigned long window);
     // Maps a plain window over the given screen rectangle; returns its id.

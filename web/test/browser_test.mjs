@@ -157,6 +157,20 @@ function browserKeys(script) {
 // The page's console, shown when something fails.
 let pageLog = [];
 
+// How long anything the tests wait for may take: far beyond an idle machine's seconds, so that
+// a machine whose every core is busy still gets there.
+const PATIENCE_MS = 120000;
+
+// Waits until `done()` is true (then true), asking every 20 ms, or PATIENCE_MS passed (false).
+async function waitUntil(done) {
+  const deadline = Date.now() + PATIENCE_MS;
+  while (!done()) {
+    if (Date.now() >= deadline) return false;
+    await new Promise(r => setTimeout(r, 20));
+  }
+  return true;
+}
+
 class Page {
   constructor(context, page, url) {
     this.context = context, this.page = page, this.url = url, this.log = pageLog = [];
@@ -171,6 +185,8 @@ class Page {
   static async open(browser, base, query = '') {
     const context = await browser.createBrowserContext();
     const page = await context.newPage();
+    page.setDefaultTimeout(PATIENCE_MS);
+    page.setDefaultNavigationTimeout(PATIENCE_MS);
     const p = new Page(context, page, base + '/?test' + query);
     await p.load();
     return p;
@@ -182,7 +198,7 @@ class Page {
   }
 
   // The program waits for a key and has none queued: where a key script types its next key.
-  async waitIdle(timeout = 120000) {
+  async waitIdle(timeout = PATIENCE_MS) {
     await this.page.waitForFunction(
         () => window.orvaneTest && (orvaneTest.ended() || (orvaneTest.started() && orvaneTest.idle())),
         {timeout, polling: 5});
@@ -478,7 +494,7 @@ async function files(a, browser, base, work) {
   await ep.page.select('#download-name', 'PIC.EPS');
   await ep.page.click('#download');
   const target = path.join(downloads, 'PIC.EPS');
-  for (let i = 0; i < 200 && !fs.existsSync(target); ++i) await new Promise(r => setTimeout(r, 50));
+  await waitUntil(() => fs.existsSync(target));
   const exported = path.join(native(a, EXPORT, ['--clock', CLOCK]), 'PIC.EPS');
   const got = fs.existsSync(target) ? sameBytes(fs.readFileSync(target), fs.readFileSync(exported)) : 'nothing downloaded';
   check(got === '', 'files: the downloaded EPSF export is the native one', got);
