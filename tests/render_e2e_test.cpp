@@ -18,7 +18,6 @@
 #include <csetjmp>
 #include <filesystem>
 #include <set>
-#include <thread>
 
 #include "platform/palette.h"
 #include "support/run_orvane.h"

@@ -2,10 +2,11 @@
 // of a real terminal (tmux), in the background of one (`orvane &` in an interactive bash, with
 // `stty tostop`), and with no terminal at all (standard input /dev/null, like a desktop
 // launcher). Where no terminal can be used, the shell runs in a terminal window: here a stand-in
-// `x-terminal-emulator` first on PATH, which notes its arguments and runs the shell with a
-// script of commands; without one the escape reports that it could not start the shell. In every
-// case the window comes back with the picture of a headless run given the same keys, and the
-// terminal never stops the program.
+// `x-terminal-emulator` first on PATH, which notes its arguments and runs what it is given with
+// a script of commands, keeping what it prints (the terminal shows the line telling how to get
+// back before the shell's own output); without one the escape reports that it could not start the
+// shell. In every case the window comes back with the picture of a headless run given the same
+// keys, and the terminal never stops the program.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -108,15 +109,17 @@ TEST_P(WindowShellEscape, ComesBackWithThePictureAndIsNeverStopped) {
     const ShellCase& c = GetParam();
     TempDir dir;
     const std::string seen = dir / "seen.txt", args = dir / "emulator-args.txt";
+    const std::string terminal = dir / "terminal.txt";  // what the terminal window showed
     const std::string tools = dir / "tools", commands = dir / "commands.sh";
     ASSERT_EQ(std::system(("mkdir -p " + tools + " " + dir.path() + "/data").c_str()), 0);
-    std::ofstream(commands) << "echo shell-ran >> " << seen << "\nexit\n";
+    std::ofstream(commands) << "echo shell-output\necho shell-ran >> " << seen << "\nexit\n";
     if (c.emulator) {
         // Notes its arguments one a line, then runs what follows -e with the commands as input.
         MakeExecutable(tools + "/x-terminal-emulator",
                        "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + args +
                            "\nwhile [ $# -gt 0 ] && [ \"$1\" != -e ]; do shift; done\nshift\n"
-                           "exec \"$@\" < " + commands + "\n");
+                           "exec \"$@\" < " +
+                           commands + " > " + terminal + "\n");
     }
     // Only the stand-in, if any, is on the program's PATH: the machine's own terminal emulator
     // (if it has one) is not the test's.
@@ -186,7 +189,11 @@ TEST_P(WindowShellEscape, ComesBackWithThePictureAndIsNeverStopped) {
         WaitUntil([&] { return !ReadFileText(seen).empty(); });
         EXPECT_EQ(ReadFileText(seen), "shell-ran\n")
             << "stopped: " << watcher.stopped() << "\n" << (tmux ? tmux->Pane() : "");
-        EXPECT_EQ(ReadFileText(args), std::string("-T\n") + kShellWaitingLine + "\n-e\n/bin/sh\n");
+        // The title, and then the line in the terminal itself before the shell's own output.
+        const std::string args_seen = ReadFileText(args);
+        EXPECT_EQ(args_seen.rfind(std::string("-T\n") + kShellWaitingLine + "\n-e\n", 0), 0u)
+            << args_seen;
+        EXPECT_EQ(ReadFileText(terminal), std::string(kShellWaitingLine) + "\nshell-output\n");
     } else if (tmux) {
         EXPECT_TRUE(tmux->WaitFor(failure)) << tmux->Pane();
     }
