@@ -222,6 +222,8 @@ TEST(WindowKeysE2E, ScreenshotKeysWriteTheScreenshotOfTheSameKeys) {
             const std::string title = run.TitleAfter("Orvane");
             if (c.directory) {
                 EXPECT_EQ(title.rfind("Orvane - saved orvane-", 0), 0u) << c.name << ": " << title;
+                const std::string folder = std::string(".png in ~/") + c.directory;
+                EXPECT_TRUE(title.ends_with(folder)) << c.name << ": " << title;
             } else {
                 EXPECT_EQ(title.rfind("Orvane - screenshot not saved: ", 0), 0u)
                     << c.name << ": " << title;
@@ -242,6 +244,15 @@ TEST(WindowKeysE2E, ScreenshotKeysWriteTheScreenshotOfTheSameKeys) {
             ASSERT_EQ(saved.size(), 2u) << c.name;
             EXPECT_EQ(saved[0].size(), std::string("orvane-YYYYMMDD-HHMMSS.png").size());
             EXPECT_NE(saved[0], saved[1]);
+            // The folders it made have the usual mode under the umask the program got.
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            const fs::path made = c.directory;
+            for (const fs::path& folder : {made.parent_path(), made}) {
+                struct stat st {};
+                ASSERT_EQ(::stat((home / folder.string()).c_str(), &st), 0) << folder;
+                EXPECT_EQ(st.st_mode & 0777, 0777 & ~mask) << folder;
+            }
         }
         EXPECT_EQ(run.Shows(expected), "") << c.name;
         EXPECT_FALSE(run.orvane().WaitExit(0ms)) << run.Errors();
@@ -265,7 +276,8 @@ TEST(WindowKeysE2E, TheNextStartOpensAtTheRememberedSizeAndFullscreen) {
         EXPECT_EQ(run.Quit(), 0) << run.Errors();
     }
     EXPECT_EQ(ReadFileText(home / ".config/orvane/window.conf"),
-              "# Orvane's window, written when it closes\nwidth=900\nheight=700\nfullscreen=0\n");
+              "# Orvane's window, written when it closes\nwidth=900\nheight=700\nfullscreen=0\n"
+              "maximized=0\n");
     {
         WindowRun run(xvfb.display(), home);
         ASSERT_TRUE(run.Start());
@@ -285,6 +297,67 @@ TEST(WindowKeysE2E, TheNextStartOpensAtTheRememberedSizeAndFullscreen) {
         EXPECT_EQ(run.WaitForSize(900, 700), (std::pair{900, 700})) << "not the remembered size";
         EXPECT_EQ(run.Quit(), 0) << run.Errors();
     }
+}
+
+// Maximised, the window stays so: through fullscreen and back (where it once came back lower,
+// not maximised and partly off the desktop), and on the next start, which opens maximised with
+// the ordinary size kept for when that ends (not the maximised size as an ordinary one, too
+// large for the desktop).
+TEST(WindowKeysE2E, AMaximisedWindowStaysMaximisedThroughFullscreenAndTheNextStart) {
+    XvfbServer xvfb(kDesktop);
+    WindowManager wm(xvfb.display());
+    TempDir home;
+    const HeadlessResult& expected = StartPicture();
+    XConnection x(xvfb.display());
+    auto on_the_desktop = [&](unsigned long window) {
+        const auto g = x.Geometry(window);
+        return g && (*g)[0] >= 0 && (*g)[1] >= 0 && (*g)[0] + (*g)[2] <= kFullscreen.first &&
+               (*g)[1] + (*g)[3] <= kFullscreen.second;
+    };
+    const std::pair<int, int> ordinary{1280, 960};  // scale 2 fits the desktop
+    const std::string conf = home / ".config/orvane/window.conf";
+    const std::string header =
+        "# Orvane's window, written when it closes\nwidth=1280\nheight=960\n";
+    std::optional<std::array<int, 4>> maximized;
+    {
+        WindowRun run(xvfb.display(), home);
+        ASSERT_TRUE(run.Start());
+        ASSERT_EQ(run.WaitForSize(ordinary.first, ordinary.second), ordinary);
+        x.SetMaximized(run.window(), true);
+        ASSERT_TRUE(WaitUntil([&] {
+            maximized = x.Geometry(run.window());
+            return x.IsMaximized(run.window()) && maximized && (*maximized)[2] > 1500;
+        })) << "not maximised";
+        EXPECT_TRUE(on_the_desktop(run.window()));
+        EXPECT_EQ(run.Shows(expected), "") << "maximised";
+
+        ASSERT_TRUE(run.Type("F11"));
+        EXPECT_EQ(run.WaitForSize(kFullscreen.first, kFullscreen.second), kFullscreen);
+        EXPECT_EQ(run.Shows(expected), "") << "fullscreen";
+        ASSERT_TRUE(run.Type("F11"));
+        EXPECT_TRUE(WaitUntil([&] {
+            return x.IsMaximized(run.window()) && x.Geometry(run.window()) == maximized;
+        })) << "not maximised as before fullscreen";
+        EXPECT_TRUE(on_the_desktop(run.window()));
+        EXPECT_EQ(run.Shows(expected), "") << "back from fullscreen";
+        EXPECT_EQ(run.Quit(), 0) << run.Errors();
+    }
+    EXPECT_EQ(ReadFileText(conf), header + "fullscreen=0\nmaximized=1\n");
+    {
+        WindowRun run(xvfb.display(), home);
+        ASSERT_TRUE(run.Start());
+        EXPECT_TRUE(WaitUntil([&] {
+            return x.IsMaximized(run.window()) && x.Geometry(run.window()) == maximized;
+        })) << "not maximised at the next start";
+        EXPECT_TRUE(on_the_desktop(run.window()));
+        EXPECT_EQ(run.Shows(expected), "");
+        x.SetMaximized(run.window(), false);
+        EXPECT_EQ(run.WaitForSize(ordinary.first, ordinary.second), ordinary)
+            << "the ordinary size did not come back";
+        EXPECT_TRUE(on_the_desktop(run.window()));
+        EXPECT_EQ(run.Quit(), 0) << run.Errors();
+    }
+    EXPECT_EQ(ReadFileText(conf), header + "fullscreen=0\nmaximized=0\n");
 }
 
 // Whatever lies in window.conf's place, the window opens at the scale that fits the desktop.

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -97,6 +98,13 @@ class XConnection {
                           std::optional<Capture>* last = nullptr);
     // Asks the window to close, as a window manager's close button does (WM_DELETE_WINDOW).
     void RequestClose(unsigned long window);
+    // Asks the window manager to maximise the window or to end that (the EWMH request a
+    // title bar's button makes).
+    void SetMaximized(unsigned long window, bool maximized);
+    // Whether the window's state (_NET_WM_STATE) is maximised both ways.
+    bool IsMaximized(unsigned long window);
+    // Where the window's pixels are on the screen: x, y, width, height.
+    std::optional<std::array<int, 4>> Geometry(unsigned long window);
     // Maps a plain window over the given screen rectangle; returns its id.
     unsigned long MapCover(int x, int y, int width, int height);
     void DestroyWindow(unsigned long window);
