@@ -87,6 +87,39 @@ void ChildProcess::Kill() {
     reaped_ = true;
 }
 
+void ChildProcess::KillAtOnce() {
+    if (pid_ <= 0 || reaped_) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    reaped_ = true;
+}
+
+XvfbServer::~XvfbServer() {
+    process_.reset();
+    if (!kept_lock_.empty()) ::unlink(kept_lock_.c_str());
+}
+
+// An X server holds its number with the lock file /tmp/.XN-lock naming its process, and others
+// skip a number whose lock names a live process. The lock is made ours (this process lives on)
+// before the server is killed, too abruptly to remove it: the number is never free meanwhile.
+void XvfbServer::Stop() {
+    if (!process_) return;
+    const std::string lock = "/tmp/.X" + display_.substr(1) + "-lock";
+    const std::string temp = lock + ".orvane-test";
+    char text[16];
+    std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(::getpid()));
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0444);
+    const bool written = fd >= 0 && ::write(fd, text, 11) == 11;
+    if (fd >= 0) ::close(fd);
+    if (written && ::rename(temp.c_str(), lock.c_str()) == 0) {
+        kept_lock_ = lock;
+    } else {
+        ::unlink(temp.c_str());
+    }
+    process_->KillAtOnce();
+    process_.reset();
+}
+
 XvfbServer::XvfbServer(const std::string& screen) {
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe failed");

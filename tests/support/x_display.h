@@ -36,6 +36,8 @@ class ChildProcess {
     std::optional<int> WaitExit(std::chrono::milliseconds timeout);
     // Ends it (SIGTERM, then SIGKILL) and reaps it.
     void Kill();
+    // Ends it with SIGKILL at once, so that it can leave nothing in order, and reaps it.
+    void KillAtOnce();
 
   private:
     pid_t pid_ = -1;
@@ -46,13 +48,19 @@ class ChildProcess {
 class XvfbServer {
   public:
     explicit XvfbServer(const std::string& screen = "1280x1024x24");
+    ~XvfbServer();
+    XvfbServer(const XvfbServer&) = delete;
+    XvfbServer& operator=(const XvfbServer&) = delete;
     const std::string& display() const { return display_; }  // ":N"
-    // Stops the server now (a display that goes away).
-    void Stop() { process_.reset(); }
+    // Stops the server now (a display that goes away), and keeps its number from the servers
+    // of other tests until this object dies: one that took it at once would be found by a
+    // program that looks for the display that went away.
+    void Stop();
 
   private:
     std::optional<ChildProcess> process_;
     std::string display_;
+    std::string kept_lock_;  // the lock file that keeps the number, once stopped
 };
 
 // Runs xdotool on `display`, limited to `timeout_s` seconds; the result's exit code is 0 on
