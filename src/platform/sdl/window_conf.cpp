@@ -81,19 +81,20 @@ bool WriteWindowConf(Platform& platform, const std::string& path, const WindowCo
         error = "no configuration directory (neither XDG_CONFIG_HOME nor HOME is set)";
         return false;
     }
-    // The platform's files fail as the system does (errno), or as a full disk (errno 0 then).
-    errno = 0;
+    // The platform's files fail as the system does (errno), or as a test's full disk or failed
+    // open (errno 0 then: it is cleared before each step).
     auto failed = [&] {
-        error = path + ": " +
-                (errno != 0 ? std::strerror(errno) : "the disk is full or the write failed");
+        error = path + ": " + (errno != 0 ? std::strerror(errno) : "cannot be written");
         return false;
     };
     // The configuration stays the user's own, as the XDG conventions have it.
     if (!platform.MakeDirectories(where.parent_path().string(), 0700)) return failed();
     std::string temp, replaced;
+    errno = 0;
     std::unique_ptr<File> file = platform.CreateTemporary(path, temp, replaced);
     if (!file) return failed();
     const std::string text = FormatWindowConf(conf);
+    errno = 0;
     bool ok = file->Write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()) &&
               file->Sync() && file->GiveName(temp);
     const bool named = file->Named();
