@@ -10,7 +10,7 @@ CTEST_FLAGS ?= --output-on-failure -j $(JOBS)
 # Further arguments for every configure of the program's build folders.
 CMAKE_ARGS ?=
 
-.PHONY: run test tsan valgrind bench fuzz fuzz-smoke build build-tests build-asan build-fuzz deps deps-test deb clean web web-run web-test deps-web
+.PHONY: run test tsan valgrind bench fuzz fuzz-smoke build build-tests build-asan build-fuzz build-tsan deps deps-test deb clean web web-run web-test deps-web
 
 deps:
 	./scripts/install-deps
@@ -53,18 +53,25 @@ run: deps
 	$(MAKE) build
 	./$(BUILD)/orvane
 
-test: deps-test
-	$(MAKE) build-tests build-asan
-	$(MAKE) fuzz-smoke
-	cd $(BUILD) && ctest $(CTEST_FLAGS)
-	cd $(ASAN) && ctest $(CTEST_FLAGS)
-	$(MAKE) tsan
-	$(MAKE) valgrind
-	$(MAKE) web-test
+# The set-up (packages, every build) stops at the first failure; then every test pass runs to
+# its end whatever the others did, and a table at the end says how each went
+# (scripts/run-test-passes), failing when any failed.
+test: deps-test deps-web
+	$(MAKE) build-tests build-asan build-fuzz build-tsan web
+	./scripts/run-test-passes \
+		'release=cd $(BUILD) && ctest $(CTEST_FLAGS)' \
+		'asan=cd $(ASAN) && ctest $(CTEST_FLAGS)' \
+		'fuzz-smoke=$(MAKE) --no-print-directory fuzz-smoke' \
+		'tsan=$(MAKE) --no-print-directory tsan' \
+		'valgrind=$(MAKE) --no-print-directory valgrind' \
+		'web-test=$(MAKE) --no-print-directory web-test'
+
+build-tsan: $(TSAN)/build.ninja
+	cmake --build $(TSAN) -j $(JOBS)
 
 # The engines' worker threads under ThreadSanitizer: the engine tests, in process and end to end.
-tsan: deps-test $(TSAN)/build.ninja
-	cmake --build $(TSAN) -j $(JOBS)
+tsan: deps-test
+	$(MAKE) build-tsan
 	cd $(TSAN) && ctest $(CTEST_FLAGS) -R '^(Engines|EnginesScreen|EnginesE2E|RowCounts|AcceleratedEngines|WorkerThread|Render|EveryEngine/RenderCounts)'
 
 # The engines' vector loops under valgrind's memcheck, which has no AVX-512 and so runs the SSE2

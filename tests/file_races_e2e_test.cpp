@@ -32,13 +32,9 @@ std::string DriveC(const std::string& dir) {
     return dir + "/data/orvane/drive_c";
 }
 
-// Waits (at most a minute) until `path` exists.
+// Waits until `path` exists; false when it never does.
 bool WaitForFile(const std::string& path) {
-    for (int i = 0; i < 12000; ++i) {
-        if (FileExists(path)) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
+    return WaitUntil([&] { return FileExists(path); });
 }
 
 std::vector<std::string> PauseAt(const std::string& point, const std::string& file) {

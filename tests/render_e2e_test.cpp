@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -13,11 +14,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csetjmp>
 #include <filesystem>
 #include <set>
-#include <thread>
 
 #include "platform/palette.h"
 #include "support/run_orvane.h"
@@ -245,15 +246,32 @@ TEST(Render, FromAnImageFileTheProgramSaved) {
 // A process of the binary, for what RunProcess does not show: signals and peak memory.
 struct Child {
     pid_t pid = -1;
-    Child(const std::string& cwd, const std::vector<std::string>& args) {
+    int err = -1;  // the read end of its standard error, when asked for
+    Child(const std::string& cwd, const std::vector<std::string>& args, bool error_pipe = false) {
         std::vector<std::string> env = MergedEnvironment({});
+        int fds[2] = {-1, -1};
+        if (error_pipe && pipe2(fds, O_CLOEXEC) != 0) return;
         pid = fork();
         if (pid == 0) {
             if (chdir(cwd.c_str()) != 0) _exit(127);
             const int null = open("/dev/null", O_WRONLY);
-            dup2(null, STDOUT_FILENO), dup2(null, STDERR_FILENO);
+            dup2(null, STDOUT_FILENO), dup2(error_pipe ? fds[1] : null, STDERR_FILENO);
             ExecChild(ORVANE_BINARY, args, env);
         }
+        if (error_pipe) close(fds[1]), err = fds[0];
+    }
+    ~Child() {
+        if (err >= 0) close(err);
+    }
+    // Waits until the child has written something on its standard error; false when it ended
+    // (or closed it) first, or wrote nothing for two minutes.
+    bool WaitForError() {
+        pollfd p{err, POLLIN, 0};
+        int ready;
+        while ((ready = poll(&p, 1, 120000)) < 0 && errno == EINTR) {
+        }
+        char c;
+        return ready == 1 && read(err, &c, 1) == 1;
     }
     // The exit status (-1 when it did not exit) and its peak resident size in KiB.
     std::pair<int, long> Wait() {
@@ -289,9 +307,13 @@ void ExpectOnlyTheOldFile(const TempDir& dir, const std::string& old_text) {
 TEST(Render, CtrlCLeavesNoPartialFileAndTheOldOneAsItWas) {
     TempDir dir;
     WriteFileBytes(dir / "out.png", {'o', 'l', 'd'});
-    Child child(dir.path(), {"--render", "out.png", "--size", "16384", "--picture",
-                             "0,1,-0.75,0.25,0.5,120,254", "--threads", "1"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // The progress line comes once the render computes, when the stop signals are taken over:
+    // a Ctrl+C before that would end the program as any other.
+    Child child(dir.path(),
+                {"--render", "out.png", "--size", "16384", "--picture",
+                 "0,1,-0.75,0.25,0.5,120,254", "--threads", "1", "--progress"},
+                true);
+    ASSERT_TRUE(child.WaitForError()) << "the render ended before it showed its progress";
     kill(child.pid, SIGINT);
     EXPECT_EQ(child.Wait().first, 130);
     ExpectOnlyTheOldFile(dir, "old");

@@ -45,7 +45,7 @@ class SdlPlatformTest : public ::testing::Test {
     }
 
     // Waits (polling) until a key is pending; false after `timeout`.
-    bool WaitForKey(std::chrono::milliseconds timeout = 5s) {
+    bool WaitForKey(std::chrono::milliseconds timeout = kPatience) {
         const auto end = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < end) {
             if (platform_.KeyPending()) return true;
@@ -74,13 +74,17 @@ class SdlPlatformTest : public ::testing::Test {
         s.OutText("Orvane");
     }
 
-    // Presents, waits for the window to settle and checks it shows `picture`.
+    // Lets the backend present, as a calculation would, until the window shows `picture`.
     void ExpectWindowShows(const std::vector<std::uint32_t>& picture) {
-        Poll(250ms);
         XConnection x(xvfb_.display());
-        auto [capture, settled] = x.WaitSettled(window_, 10s, 100ms);
-        ASSERT_TRUE(capture && settled);
-        EXPECT_EQ(CompareScaled(*capture, picture), "");
+        std::string difference;
+        WaitUntil([&] {
+            Poll(20ms);
+            std::optional<Capture> capture = x.CaptureWindow(window_);
+            difference = capture ? CompareScaled(*capture, picture) : "not on the screen";
+            return difference.empty();
+        });
+        EXPECT_EQ(difference, "");
     }
 
     XvfbServer xvfb_;

@@ -2,10 +2,12 @@
 // pictures directory from user-dirs.dirs, and screenshots that never replace a file, get the
 // next free name within one second, and leave nothing behind when they cannot be saved.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "platform/headless/headless_platform.h"
 #include "platform/screen.h"
 #include "platform/sdl/screenshot_file.h"
 #include "platform/sdl/user_dirs.h"
@@ -24,6 +26,16 @@ TEST(WindowConf, ParsesOnlyWhatTheWindowWrites) {
         std::optional<WindowConf> expected;
     } cases[] = {
         {"as written", FormatWindowConf({900, 700, true}), WindowConf{900, 700, true}},
+        {"maximised as written", FormatWindowConf({900, 700, false, true}),
+         WindowConf{900, 700, false, true}},
+        {"maximised and fullscreen", "width=900\nheight=700\nfullscreen=1\nmaximized=1\n",
+         WindowConf{900, 700, true, true}},
+        // What earlier versions wrote, before the maximised state was kept.
+        {"without maximized",
+         "# Orvane's window, written when it closes\nwidth=900\nheight=700\n"
+         "fullscreen=0\n",
+         WindowConf{900, 700, false, false}},
+        {"maximized 2", "maximized=2\n", std::nullopt},
         {"empty", "", WindowConf{}},
         {"fullscreen alone", "fullscreen=1\n", WindowConf{0, 0, true}},
         {"no final newline", "width=640\nheight=480", WindowConf{640, 480, false}},
@@ -48,17 +60,36 @@ TEST(WindowConf, ParsesOnlyWhatTheWindowWrites) {
 
 TEST(WindowConf, WrittenThroughARenameAndReadBack) {
     TempDir dir;
+    HeadlessPlatform platform({});
     const std::string path = dir / "a/b/window.conf";
     std::string error;
-    ASSERT_TRUE(WriteWindowConf(path, {1000, 800, false}, error)) << error;
-    EXPECT_EQ(ReadWindowConf(path), (WindowConf{1000, 800, false}));
+    ASSERT_TRUE(WriteWindowConf(platform, path, {1000, 800, false, true}, error)) << error;
+    EXPECT_EQ(ReadWindowConf(platform, path), (WindowConf{1000, 800, false, true}));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "a/b"), fs::directory_iterator()), 1);
     // Where it cannot be written: the reason, and the directory as it was.
     std::ofstream(dir / "file") << "x";
-    EXPECT_FALSE(WriteWindowConf(dir / "file/window.conf", {}, error));
+    EXPECT_FALSE(WriteWindowConf(platform, dir / "file/window.conf", {}, error));
     EXPECT_NE(error.find("file"), std::string::npos) << error;
-    EXPECT_FALSE(ReadWindowConf(dir / "missing"));
-    EXPECT_FALSE(ReadWindowConf(dir.path()));  // a directory
+    EXPECT_FALSE(ReadWindowConf(platform, dir / "missing"));
+    EXPECT_FALSE(ReadWindowConf(platform, dir.path()));  // a directory
+}
+
+// A full disk or a file that cannot be created: the reason, and the older file as it was,
+// with nothing beside it.
+TEST(WindowConf, AFailedWriteKeepsTheOlderFile) {
+    for (const FaultPlan& faults :
+         {FaultPlan{{}, {1}, -1}, FaultPlan{{}, {}, 0}, FaultPlan{{}, {}, 20}}) {
+        TempDir dir;
+        const std::string path = dir / "window.conf";
+        const std::string older = FormatWindowConf({900, 700, false, false});
+        std::ofstream(path) << older;
+        HeadlessPlatform platform({}, faults);
+        std::string error;
+        EXPECT_FALSE(WriteWindowConf(platform, path, {1000, 800, true, true}, error));
+        EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << error;
+        EXPECT_EQ(ReadFileText(path), older);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+    }
 }
 
 TEST(UserDirs, PicturesDirectoryFromUserDirsDirs) {
@@ -94,10 +125,11 @@ TEST(Screenshot, NamesFollowTheTimeAndNeverReplaceAFile) {
     t.tm_sec = 7, t.tm_isdst = -1;
     const std::time_t when = std::mktime(&t);
     std::ofstream(where + "/orvane-20261224-090507.png") << "keep me";
+    HeadlessPlatform platform({});
     std::string name, error;
-    ASSERT_TRUE(SaveScreenshot(screen, where, when, name, error)) << error;
+    ASSERT_TRUE(SaveScreenshot(platform, screen, where, when, name, error)) << error;
     EXPECT_EQ(name, "orvane-20261224-090507-2.png");
-    ASSERT_TRUE(SaveScreenshot(screen, where, when, name, error)) << error;
+    ASSERT_TRUE(SaveScreenshot(platform, screen, where, when, name, error)) << error;
     EXPECT_EQ(name, "orvane-20261224-090507-3.png");
     EXPECT_EQ(ReadFileText(where + "/orvane-20261224-090507.png"), "keep me");
     EXPECT_EQ(ReadIndexedPng(where + "/" + name), std::vector<std::uint8_t>(640 * 480, 0));
@@ -108,11 +140,59 @@ TEST(Screenshot, AFailureSaysWhyAndLeavesNothing) {
     TempDir dir;
     Screen screen;
     std::ofstream(dir / "Pictures") << "a file";
+    HeadlessPlatform platform({});
     std::string name, error;
-    EXPECT_FALSE(SaveScreenshot(screen, dir / "Pictures/Orvane", 0, name, error));
+    EXPECT_FALSE(SaveScreenshot(platform, screen, dir / "Pictures/Orvane", 0, name, error));
     EXPECT_NE(error.find("Pictures"), std::string::npos) << error;
-    EXPECT_FALSE(SaveScreenshot(screen, "", 0, name, error));
+    EXPECT_FALSE(SaveScreenshot(platform, screen, "", 0, name, error));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+// The folders a screenshot makes are for pictures to be shown: the usual mode under the
+// user's umask, as a file manager would make them, not a private 0700.
+TEST(Screenshot, FoldersItMakesGetTheUsualMode) {
+    for (const mode_t mask : {022, 077, 002}) {
+        TempDir dir;
+        Screen screen;
+        HeadlessPlatform platform({});
+        const mode_t old_mask = ::umask(mask);
+        std::string name, error;
+        const bool saved =
+            SaveScreenshot(platform, screen, dir / "Pictures/Orvane", 0, name, error);
+        ::umask(old_mask);
+        ASSERT_TRUE(saved) << error;
+        for (const char* folder : {"Pictures", "Pictures/Orvane"}) {
+            struct stat st {};
+            ASSERT_EQ(::stat((dir / folder).c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0777 & ~mask) << folder << " under umask " << mask;
+        }
+    }
+}
+
+TEST(UserDirs, FoldersAsTheUserWritesThem) {
+    const struct {
+        const char* home;
+        const char* path;
+        const char* shown;
+    } cases[] = {
+        {"/home/u", "/home/u/Pictures/Orvane", "~/Pictures/Orvane"},
+        {"/home/u/", "/home/u/Pictures/Orvane", "~/Pictures/Orvane"},
+        {"/home/u", "/home/u", "~"},
+        {"/home/u", "/home/user/Pictures", "/home/user/Pictures"},
+        {"/home/u", "/srv/pictures/Orvane", "/srv/pictures/Orvane"},
+        {"/", "/Pictures/Orvane", "/Pictures/Orvane"},
+    };
+    const std::optional<std::string> home = HeadlessPlatform({}).GetEnv("HOME");
+    for (const auto& c : cases) {
+        ::setenv("HOME", c.home, 1);
+        HeadlessPlatform platform({});
+        EXPECT_EQ(AsTheUserWritesIt(platform, c.path), c.shown) << c.home << " " << c.path;
+    }
+    if (home) {
+        ::setenv("HOME", home->c_str(), 1);
+    } else {
+        ::unsetenv("HOME");
+    }
 }
 
 }  // namespace

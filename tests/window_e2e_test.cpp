@@ -5,11 +5,14 @@
 // console message appears and the program ends with 0.
 //
 // To cover a new behaviour, add a row to kWindowCases: the keys as xdotool names, one group per
-// step (the window settles after each step), and the same keys as a headless key script.
+// step (after each step the window must show what a headless run of the keys so far shows),
+// and the same keys as a headless key script.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <map>
 #include <sstream>
 
 #include "support/run_orvane.h"
@@ -22,7 +25,8 @@ using namespace std::chrono_literals;
 
 struct WindowCase {
     const char* name;
-    // xdotool key names; the keys of one step are typed together, then the window must settle.
+    // xdotool key names; the keys of one step are typed together, then the window must show
+    // the headless picture of the keys so far.
     std::vector<std::string> steps;
     const char* script;  // the same keys for --headless
 };
@@ -59,6 +63,18 @@ const WindowCase kWindowCases[] = {
 
 void PrintTo(const WindowCase& c, std::ostream* os) {
     *os << c.name;
+}
+
+// The headless key script of one xdotool key name of the table.
+std::string ScriptOf(const std::string& key) {
+    static const std::map<std::string, std::string> kNamed = {
+        {"Return", "<ret>"},  {"BackSpace", "<bs>"}, {"space", "<sp>"}, {"Escape", "<esc>"},
+        {"Tab", "<tab>"},     {"Down", "<down>"},    {"Up", "<up>"},    {"Left", "<left>"},
+        {"Right", "<right>"}, {"F1", "<f1>"},        {"period", "."},
+    };
+    if (auto named = kNamed.find(key); named != kNamed.end()) return named->second;
+    if (key.rfind("shift+", 0) == 0 && key.size() == 7) return std::string(1, std::toupper(key[6]));
+    return key;
 }
 
 // Everything one interactive run needs: its own X server, directory and process.
@@ -101,12 +117,13 @@ class WindowRun {
         return ::testing::AssertionSuccess();
     }
 
-    // The picture once two captures 200 ms apart agree. While a picture is calculated the
-    // window presents at least every 100 ms, so equal captures mean the program waits.
-    std::optional<Capture> Settled() {
-        auto [capture, settled] = x_->WaitSettled(window_, 60s);
-        if (!settled) return std::nullopt;
-        return capture;
+    // Waits until the window shows what a headless run of `script` shows at its end: the
+    // program has then taken every key of it and waits for the next. "" when it does, else how
+    // it differs; `last` receives the last capture.
+    std::string Shows(const std::string& script, std::optional<Capture>* last = nullptr) {
+        HeadlessResult expected = RunHeadless(script);
+        if (expected.process.exit_code != 0) return "headless run: " + expected.process.err;
+        return x_->WaitShows(window_, HeadlessPicture(expected), kPatience, last);
     }
 
     std::string Errors() { return ReadFileText(dir_ / "err.txt"); }
@@ -139,14 +156,21 @@ TEST_P(WindowMatchesHeadless, AfterTheSameKeys) {
 
     WindowRun run;
     ASSERT_TRUE(run.Start());
-    ASSERT_TRUE(run.Settled()) << "the start picture never settled";
-    for (const std::string& step : c.steps) {
+    ASSERT_EQ(run.Shows(""), "") << "the start picture";
+    std::string script;
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+        const std::string& step = c.steps[i];
         ASSERT_TRUE(run.Type(step));
-        ASSERT_TRUE(run.Settled()) << "never settled after " << step;
+        std::istringstream keys(step);
+        for (std::string key; keys >> key;) script += ScriptOf(key);
+        if (i + 1 < c.steps.size()) {
+            ASSERT_EQ(run.Shows(script), "") << "after " << step;
+        }
     }
-    std::optional<Capture> shown = run.Settled();
+    ASSERT_EQ(script, c.script) << "the steps are not the keys of the script";
+    std::optional<Capture> shown;
+    const std::string difference = run.Shows(c.script, &shown);
     ASSERT_TRUE(shown);
-    const std::string difference = CompareScaled(*shown, HeadlessPicture(expected));
     if (!difference.empty()) {
         WritePpm(::testing::TempDir() + "orvane-window-" + c.name + ".ppm", shown->width,
                  shown->height, shown->rgb);
@@ -177,15 +201,10 @@ TEST(WindowArguments, PictureTextAndFileAsHeadlessAndTheIcon) {
         ASSERT_EQ(expected.process.exit_code, 0) << expected.process.err;
         WindowRun run({}, args);
         ASSERT_TRUE(run.Start());
-        // Settled, and showing the picture: on a busy machine the window may stay still a while
-        // before the first turn of the main loop draws.
-        const auto deadline = std::chrono::steady_clock::now() + 60s;
-        std::string difference = "never settled";
-        while (!difference.empty() && std::chrono::steady_clock::now() < deadline) {
-            if (std::optional<Capture> shown = run.Settled()) {
-                difference = CompareScaled(*shown, HeadlessPicture(expected));
-            }
-        }
+        // Showing the picture: on a busy machine the window may stay still a while before the
+        // first turn of the main loop draws.
+        const std::string difference =
+            run.x().WaitShows(run.window(), HeadlessPicture(expected), kPatience);
         EXPECT_EQ(difference, "") << args[0];
         const std::vector<unsigned long> icon = run.x().WindowIcon(run.window());
         ASSERT_GE(icon.size(), 2u);
@@ -198,9 +217,9 @@ TEST(WindowArguments, PictureTextAndFileAsHeadlessAndTheIcon) {
 TEST(WindowEnds, ClosingTheWindowEndsTheProgramWithZero) {
     WindowRun run;
     ASSERT_TRUE(run.Start());
-    ASSERT_TRUE(run.Settled());
+    ASSERT_EQ(run.Shows(""), "");
     run.x().RequestClose(run.window());
-    std::optional<int> code = run.orvane().WaitExit(20s);
+    std::optional<int> code = run.orvane().WaitExit(kPatience);
     ASSERT_TRUE(code) << "still running after the window was closed";
     EXPECT_EQ(*code, 0) << run.Errors();
 }
@@ -209,11 +228,11 @@ TEST(WindowEnds, ClosingTheWindowEndsTheProgramWithZero) {
 TEST(WindowEnds, QuitKeysEndTheProgramWithZero) {
     WindowRun run;
     ASSERT_TRUE(run.Start());
-    ASSERT_TRUE(run.Settled());
+    ASSERT_EQ(run.Shows(""), "");
     ASSERT_TRUE(run.Type("q"));
-    ASSERT_TRUE(run.Settled());
+    ASSERT_EQ(run.Shows("q"), "");
     ASSERT_TRUE(run.Type("shift+q"));
-    std::optional<int> code = run.orvane().WaitExit(20s);
+    std::optional<int> code = run.orvane().WaitExit(kPatience);
     ASSERT_TRUE(code) << "still running after Q Q";
     EXPECT_EQ(*code, 0) << run.Errors();
 }
@@ -225,7 +244,7 @@ TEST(WindowNoDisplay, ConsoleMessageThenExitZero) {
         for (bool runtime_dir : {true, false}) {
             TempDir dir;
             ProcessResult r = RunProcess(
-                "/usr/bin/timeout", {"20", ORVANE_BINARY}, dir.path(), input,
+                "/usr/bin/timeout", {"120", ORVANE_BINARY}, dir.path(), input,
                 {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "ASAN_OPTIONS=detect_leaks=0",
                  runtime_dir ? "XDG_RUNTIME_DIR=" + dir.path() : "XDG_RUNTIME_DIR"});
             EXPECT_EQ(r.exit_code, 0) << r.err;

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "platform/screen_png.h"
 #include "support/run_orvane.h"
@@ -32,15 +31,24 @@ class WindowManager {
   public:
     explicit WindowManager(const std::string& display)
         : process_("/usr/bin/openbox", {"--sm-disable"}, {"DISPLAY=" + display}) {
-        for (int i = 0; i < 200; ++i) {
-            if (Xdotool(display, {"get_num_desktops"}, 5).exit_code == 0) return;
-            std::this_thread::sleep_for(50ms);
-        }
+        WaitUntil([&] { return Xdotool(display, {"get_num_desktops"}).exit_code == 0; });
     }
 
   private:
     ChildProcess process_;
 };
+
+HeadlessResult Headless(const std::string& script) {
+    HeadlessResult r = RunHeadless(script);
+    EXPECT_EQ(r.process.exit_code, 0) << r.process.err;
+    return r;
+}
+
+// The finished start picture, made once.
+const HeadlessResult& StartPicture() {
+    static const HeadlessResult start = Headless("");
+    return start;
+}
 
 // One interactive run in its own home directory on a display it may share with the next run.
 class WindowRun {
@@ -54,15 +62,15 @@ class WindowRun {
                    "XDG_DATA_HOME=" + home.path() + "/data", "ASAN_OPTIONS=detect_leaks=0"},
                   home / "out.txt", home / "err.txt", home.path()) {}
 
-    // A window that opens fullscreen may be unmapped and mapped again by the window manager
-    // while it takes the new state: finding and focusing it is tried again then.
+    // Finds the window, gives it the keyboard and waits until it shows the start picture.
     // A window that opens fullscreen may be found just before the window manager takes it
     // away to map it again (or, on a display used before, a window of the run before may be
-    // found as it goes): one that cannot be focused or captured at all is looked for anew. A
-    // window that can be captured but never settles is the program's fault.
+    // found as it goes): one that cannot be focused, or that goes from the screen before it
+    // shows the picture, is looked for anew. A window that stays but never shows the picture is
+    // the program's fault.
     ::testing::AssertionResult Start() {
+        const std::vector<std::uint32_t> start = HeadlessPicture(StartPicture());
         for (int attempt = 0; attempt < 5; ++attempt) {
-            if (attempt > 0) std::this_thread::sleep_for(300ms);
             window_ = FindWindow(display_, "Orvane");
             if (window_ == 0) return ::testing::AssertionFailure() << "no window; " << Errors();
             if (Xdotool(display_, {"windowfocus", "--sync", std::to_string(window_)}).exit_code !=
@@ -70,59 +78,65 @@ class WindowRun {
                 continue;
             }
             x_.emplace(display_);
-            auto [capture, settled] = x_->WaitSettled(window_, attempt < 4 ? 15s : 60s);
-            if (settled) return ::testing::AssertionSuccess();
-            if (capture) {
+            const std::string difference = x_->WaitShows(window_, start);
+            if (difference.empty()) return ::testing::AssertionSuccess();
+            if (x_->CaptureWindow(window_)) {
                 return ::testing::AssertionFailure()
-                       << "the start picture never settled; last capture "
-                       << std::to_string(capture->width) + "x" + std::to_string(capture->height);
+                       << "the start picture never came: " << difference;
             }
         }
         return ::testing::AssertionFailure() << "no window that could be focused and captured";
     }
 
-    // Types the keys (xdotool names, blank-separated) and waits until the window settles.
+    // Types the keys (xdotool names, blank-separated).
     ::testing::AssertionResult Type(const std::string& keys) {
         std::vector<std::string> args = {"key", "--delay", "30"};
         std::istringstream names(keys);
         for (std::string name; names >> name;) args.push_back(name);
         ProcessResult r = Xdotool(display_, args);
         if (r.exit_code != 0) return ::testing::AssertionFailure() << "xdotool: " << r.err;
-        return Settled() ? ::testing::AssertionSuccess()
-                         : ::testing::AssertionFailure() << "never settled after " << keys;
+        return ::testing::AssertionSuccess();
+    }
+    // Types the keys and waits until the window shows what the headless run does after the
+    // keys typed so far, as a headless key script (the program has taken them then).
+    ::testing::AssertionResult Type(const std::string& keys, const std::string& script) {
+        ::testing::AssertionResult typed = Type(keys);
+        if (!typed) return typed;
+        const std::string difference = Shows(Headless(script));
+        if (difference.empty()) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "after " << keys << ": " << difference;
     }
 
-    std::optional<Capture> Settled() {
-        auto [capture, settled] = x_->WaitSettled(window_, 60s);
-        if (!settled) return std::nullopt;
-        return capture;
-    }
+    // The window's current pixels.
+    std::optional<Capture> Current() { return x_->CaptureWindow(window_); }
 
     // Waits until the window has this size; its last size when it never does.
     std::pair<int, int> WaitForSize(int width, int height) {
         std::pair<int, int> size{0, 0};
-        for (int i = 0; i < 100; ++i) {
-            if (std::optional<Capture> c = x_->CaptureWindow(window_)) {
-                size = {c->width, c->height};
-                if (size == std::pair{width, height}) break;
-            }
-            std::this_thread::sleep_for(100ms);
-        }
+        WaitUntil([&] {
+            if (std::optional<Capture> c = x_->CaptureWindow(window_)) size = {c->width, c->height};
+            return size == std::pair{width, height};
+        });
         return size;
     }
 
-    // Shows the picture of the headless run, scaled and centred; "" when it does.
+    // Waits until the window shows the picture of the headless run, scaled and centred; "" when
+    // it does, else how it differs.
     std::string Shows(const HeadlessResult& expected) {
-        std::optional<Capture> shown = Settled();
-        if (!shown) return "never settled";
-        return CompareScaled(*shown, HeadlessPicture(expected));
+        return x_->WaitShows(window_, HeadlessPicture(expected));
+    }
+
+    // Waits until the title is no longer `title`; the new one ("" when it never changed).
+    std::string TitleAfter(const std::string& title) {
+        std::string now;
+        return WaitUntil([&] { return (now = Title()) != title; }) ? now : "";
     }
 
     // Quits as the user does (Q, Q) and returns the exit code.
     std::optional<int> Quit() {
-        if (!Type("q")) return std::nullopt;
+        if (!Type("q", "q")) return std::nullopt;
         Xdotool(display_, {"key", "shift+q"});
-        return orvane_.WaitExit(20s);
+        return orvane_.WaitExit(kPatience);
     }
 
     // The window's place on the screen, as xdotool reports it.
@@ -144,12 +158,6 @@ class WindowRun {
     std::optional<XConnection> x_;
 };
 
-HeadlessResult Headless(const std::string& script) {
-    HeadlessResult r = RunHeadless(script);
-    EXPECT_EQ(r.process.exit_code, 0) << r.process.err;
-    return r;
-}
-
 // In alter mode with an item marked, a Return would leave alter mode: neither fullscreen key
 // may be taken for one, in or out of fullscreen, and the picture stays the headless one.
 TEST(WindowKeysE2E, FullscreenAndBackKeepThePictureAndNeverReachTheProgram) {
@@ -160,12 +168,11 @@ TEST(WindowKeysE2E, FullscreenAndBackKeepThePictureAndNeverReachTheProgram) {
         TempDir home;
         WindowRun run(xvfb.display(), home);
         ASSERT_TRUE(run.Start());
-        ASSERT_TRUE(run.Type("a"));
-        ASSERT_TRUE(run.Type("Down"));
-        std::optional<Capture> before = run.Settled();
+        ASSERT_TRUE(run.Type("a", "a"));
+        ASSERT_TRUE(run.Type("Down", "a<down>"));
+        std::optional<Capture> before = run.Current();
         ASSERT_TRUE(before);
         const std::string place = run.Place();
-        EXPECT_EQ(CompareScaled(*before, HeadlessPicture(expected)), "") << key;
 
         ASSERT_TRUE(run.Type(key));
         EXPECT_EQ(run.WaitForSize(kFullscreen.first, kFullscreen.second), kFullscreen)
@@ -207,18 +214,24 @@ TEST(WindowKeysE2E, ScreenshotKeysWriteTheScreenshotOfTheSameKeys) {
         if (c.pictures_is_a_file) std::ofstream(home / "Pictures") << "a file\n";
         WindowRun run(xvfb.display(), home);
         ASSERT_TRUE(run.Start()) << c.name;
-        ASSERT_TRUE(run.Type("a"));
-        ASSERT_TRUE(run.Type("Down"));
-        ASSERT_TRUE(run.Type("Right"));
+        ASSERT_TRUE(run.Type("a", "a"));
+        ASSERT_TRUE(run.Type("Down", "a<down>"));
+        ASSERT_TRUE(run.Type("Right", "a<down><right>"));
         for (const char* key : {"ctrl+F5", "Print"}) {
+            const auto typed = std::chrono::steady_clock::now();
             ASSERT_TRUE(run.Type(key));
-            const std::string title = run.Title();
+            const std::string title = run.TitleAfter("Orvane");
             if (c.directory) {
                 EXPECT_EQ(title.rfind("Orvane - saved orvane-", 0), 0u) << c.name << ": " << title;
+                const std::string folder = std::string(".png in ~/") + c.directory;
+                EXPECT_TRUE(title.ends_with(folder)) << c.name << ": " << title;
             } else {
                 EXPECT_EQ(title.rfind("Orvane - screenshot not saved: ", 0), 0u)
                     << c.name << ": " << title;
             }
+            // The title's message goes after two seconds.
+            EXPECT_EQ(run.TitleAfter(title), "Orvane") << c.name;
+            EXPECT_GE(std::chrono::steady_clock::now() - typed, 2s) << c.name;
         }
         std::vector<std::string> saved;
         if (c.directory) {
@@ -241,9 +254,15 @@ TEST(WindowKeysE2E, ScreenshotKeysWriteTheScreenshotOfTheSameKeys) {
             ASSERT_EQ(saved.size(), 2u) << c.name;
             EXPECT_EQ(saved[0].size(), std::string("orvane-YYYYMMDD-HHMMSS.png").size());
             EXPECT_NE(saved[0], saved[1]);
-            // The title's message goes after two seconds.
-            std::this_thread::sleep_for(2500ms);
-            EXPECT_EQ(run.Title(), "Orvane") << c.name;
+            // The folders it made have the usual mode under the umask the program got.
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            const fs::path made = c.directory;
+            for (const fs::path& folder : {made.parent_path(), made}) {
+                struct stat st {};
+                ASSERT_EQ(::stat((home / folder.string()).c_str(), &st), 0) << folder;
+                EXPECT_EQ(st.st_mode & 0777, 0777 & ~mask) << folder;
+            }
         }
         EXPECT_EQ(run.Shows(expected), "") << c.name;
         EXPECT_FALSE(run.orvane().WaitExit(0ms)) << run.Errors();
@@ -267,7 +286,8 @@ TEST(WindowKeysE2E, TheNextStartOpensAtTheRememberedSizeAndFullscreen) {
         EXPECT_EQ(run.Quit(), 0) << run.Errors();
     }
     EXPECT_EQ(ReadFileText(home / ".config/orvane/window.conf"),
-              "# Orvane's window, written when it closes\nwidth=900\nheight=700\nfullscreen=0\n");
+              "# Orvane's window, written when it closes\nwidth=900\nheight=700\nfullscreen=0\n"
+              "maximized=0\n");
     {
         WindowRun run(xvfb.display(), home);
         ASSERT_TRUE(run.Start());
@@ -287,6 +307,67 @@ TEST(WindowKeysE2E, TheNextStartOpensAtTheRememberedSizeAndFullscreen) {
         EXPECT_EQ(run.WaitForSize(900, 700), (std::pair{900, 700})) << "not the remembered size";
         EXPECT_EQ(run.Quit(), 0) << run.Errors();
     }
+}
+
+// Maximised, the window stays so: through fullscreen and back (where it once came back lower,
+// not maximised and partly off the desktop), and on the next start, which opens maximised with
+// the ordinary size kept for when that ends (not the maximised size as an ordinary one, too
+// large for the desktop).
+TEST(WindowKeysE2E, AMaximisedWindowStaysMaximisedThroughFullscreenAndTheNextStart) {
+    XvfbServer xvfb(kDesktop);
+    WindowManager wm(xvfb.display());
+    TempDir home;
+    const HeadlessResult& expected = StartPicture();
+    XConnection x(xvfb.display());
+    auto on_the_desktop = [&](unsigned long window) {
+        const auto g = x.Geometry(window);
+        return g && (*g)[0] >= 0 && (*g)[1] >= 0 && (*g)[0] + (*g)[2] <= kFullscreen.first &&
+               (*g)[1] + (*g)[3] <= kFullscreen.second;
+    };
+    const std::pair<int, int> ordinary{1280, 960};  // scale 2 fits the desktop
+    const std::string conf = home / ".config/orvane/window.conf";
+    const std::string header =
+        "# Orvane's window, written when it closes\nwidth=1280\nheight=960\n";
+    std::optional<std::array<int, 4>> maximized;
+    {
+        WindowRun run(xvfb.display(), home);
+        ASSERT_TRUE(run.Start());
+        ASSERT_EQ(run.WaitForSize(ordinary.first, ordinary.second), ordinary);
+        x.SetMaximized(run.window(), true);
+        ASSERT_TRUE(WaitUntil([&] {
+            maximized = x.Geometry(run.window());
+            return x.IsMaximized(run.window()) && maximized && (*maximized)[2] > 1500;
+        })) << "not maximised";
+        EXPECT_TRUE(on_the_desktop(run.window()));
+        EXPECT_EQ(run.Shows(expected), "") << "maximised";
+
+        ASSERT_TRUE(run.Type("F11"));
+        EXPECT_EQ(run.WaitForSize(kFullscreen.first, kFullscreen.second), kFullscreen);
+        EXPECT_EQ(run.Shows(expected), "") << "fullscreen";
+        ASSERT_TRUE(run.Type("F11"));
+        EXPECT_TRUE(WaitUntil([&] {
+            return x.IsMaximized(run.window()) && x.Geometry(run.window()) == maximized;
+        })) << "not maximised as before fullscreen";
+        EXPECT_TRUE(on_the_desktop(run.window()));
+        EXPECT_EQ(run.Shows(expected), "") << "back from fullscreen";
+        EXPECT_EQ(run.Quit(), 0) << run.Errors();
+    }
+    EXPECT_EQ(ReadFileText(conf), header + "fullscreen=0\nmaximized=1\n");
+    {
+        WindowRun run(xvfb.display(), home);
+        ASSERT_TRUE(run.Start());
+        EXPECT_TRUE(WaitUntil([&] {
+            return x.IsMaximized(run.window()) && x.Geometry(run.window()) == maximized;
+        })) << "not maximised at the next start";
+        EXPECT_TRUE(on_the_desktop(run.window()));
+        EXPECT_EQ(run.Shows(expected), "");
+        x.SetMaximized(run.window(), false);
+        EXPECT_EQ(run.WaitForSize(ordinary.first, ordinary.second), ordinary)
+            << "the ordinary size did not come back";
+        EXPECT_TRUE(on_the_desktop(run.window()));
+        EXPECT_EQ(run.Quit(), 0) << run.Errors();
+    }
+    EXPECT_EQ(ReadFileText(conf), header + "fullscreen=0\nmaximized=0\n");
 }
 
 // Whatever lies in window.conf's place, the window opens at the scale that fits the desktop.

@@ -2,10 +2,11 @@
 // of a real terminal (tmux), in the background of one (`orvane &` in an interactive bash, with
 // `stty tostop`), and with no terminal at all (standard input /dev/null, like a desktop
 // launcher). Where no terminal can be used, the shell runs in a terminal window: here a stand-in
-// `x-terminal-emulator` first on PATH, which notes its arguments and runs the shell with a
-// script of commands; without one the escape reports that it could not start the shell. In every
-// case the window comes back with the picture of a headless run given the same keys, and the
-// terminal never stops the program.
+// `x-terminal-emulator` first on PATH, which notes its arguments and runs what it is given with
+// a script of commands, keeping what it prints (the terminal shows the line telling how to get
+// back before the shell's own output); without one the escape reports that it could not start the
+// shell. In every case the window comes back with the picture of a headless run given the same
+// keys, and the terminal never stops the program.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -93,13 +94,9 @@ class Tmux {
         Run({"send-keys", "Enter"});
     }
     std::string Pane() { return Run({"capture-pane", "-p", "-J"}).out; }
-    // Waits until the pane shows `text`; false after 20 s.
+    // Waits until the pane shows `text`; false when it never does.
     bool WaitFor(const std::string& text) {
-        for (int i = 0; i < 400; ++i) {
-            if (Pane().find(text) != std::string::npos) return true;
-            std::this_thread::sleep_for(50ms);
-        }
-        return false;
+        return WaitUntil([&] { return Pane().find(text) != std::string::npos; });
     }
 
   private:
@@ -112,22 +109,29 @@ TEST_P(WindowShellEscape, ComesBackWithThePictureAndIsNeverStopped) {
     const ShellCase& c = GetParam();
     TempDir dir;
     const std::string seen = dir / "seen.txt", args = dir / "emulator-args.txt";
+    const std::string terminal = dir / "terminal.txt";  // what the terminal window showed
     const std::string tools = dir / "tools", commands = dir / "commands.sh";
     ASSERT_EQ(std::system(("mkdir -p " + tools + " " + dir.path() + "/data").c_str()), 0);
-    std::ofstream(commands) << "echo shell-ran >> " << seen << "\nexit\n";
+    std::ofstream(commands) << "echo shell-output\necho shell-ran >> " << seen << "\nexit\n";
     if (c.emulator) {
         // Notes its arguments one a line, then runs what follows -e with the commands as input.
         MakeExecutable(tools + "/x-terminal-emulator",
                        "#!/bin/sh\nprintf '%s\\n' \"$@\" > " + args +
                            "\nwhile [ $# -gt 0 ] && [ \"$1\" != -e ]; do shift; done\nshift\n"
-                           "exec \"$@\" < " + commands + "\n");
+                           "exec \"$@\" < " +
+                           commands + " > " + terminal + "\n");
     }
     // Only the stand-in, if any, is on the program's PATH: the machine's own terminal emulator
     // (if it has one) is not the test's.
     const std::string path = tools;
 
-    HeadlessResult expected = RunHeadless("mdd", {}, "", {"SHELL=/bin/sh"});
-    ASSERT_EQ(expected.process.exit_code, 0) << expected.process.err;
+    // What the window shows before each key, and after the last.
+    std::vector<std::vector<std::uint32_t>> pictures;
+    for (const char* script : {"", "m", "md", "mdd"}) {
+        HeadlessResult r = RunHeadless(script, {}, "", {"SHELL=/bin/sh"});
+        ASSERT_EQ(r.process.exit_code, 0) << r.process.err;
+        pictures.push_back(HeadlessPicture(r));
+    }
 
     XvfbServer xvfb;
     const std::vector<std::string> env = {
@@ -158,8 +162,7 @@ TEST_P(WindowShellEscape, ComesBackWithThePictureAndIsNeverStopped) {
             break;
     }
     if (tmux) {
-        for (int i = 0; i < 400 && ReadFileText(pid_file).empty(); ++i)
-            std::this_thread::sleep_for(50ms);
+        WaitUntil([&] { return !ReadFileText(pid_file).empty(); });
         pid = std::atoi(ReadFileText(pid_file).c_str());
     }
     ASSERT_GT(pid, 0) << "the program did not start";
@@ -168,13 +171,13 @@ TEST_P(WindowShellEscape, ComesBackWithThePictureAndIsNeverStopped) {
     unsigned long window = FindWindow(xvfb.display(), "Orvane");
     ASSERT_NE(window, 0u) << "no window";
     std::optional<XConnection> x(std::in_place, xvfb.display());
-    ASSERT_TRUE(x->WaitSettled(window, 60s).second);
+    ASSERT_EQ(x->WaitShows(window, pictures[0]), "") << "the start picture";
     ASSERT_EQ(Xdotool(xvfb.display(), {"windowfocus", "--sync", std::to_string(window)}).exit_code,
               0);
-    for (const char* key : {"m", "d"}) {
-        ASSERT_EQ(Xdotool(xvfb.display(), {"key", key}).exit_code, 0);
-        ASSERT_TRUE(x->WaitSettled(window, 60s).second) << key;
-    }
+    ASSERT_EQ(Xdotool(xvfb.display(), {"key", "m"}).exit_code, 0);
+    ASSERT_EQ(x->WaitShows(window, pictures[1]), "") << "after m";
+    ASSERT_EQ(Xdotool(xvfb.display(), {"key", "d"}).exit_code, 0);
+    ASSERT_EQ(x->WaitShows(window, pictures[2]), "") << "after m d";
     ASSERT_EQ(Xdotool(xvfb.display(), {"key", "d"}).exit_code, 0);
     x.reset();
 
@@ -183,11 +186,14 @@ TEST_P(WindowShellEscape, ComesBackWithThePictureAndIsNeverStopped) {
         ASSERT_TRUE(tmux->WaitFor(kShellWaitingLine)) << tmux->Pane();
         tmux->Type("exit");
     } else if (c.emulator) {
-        for (int i = 0; i < 400 && ReadFileText(seen).empty(); ++i)
-            std::this_thread::sleep_for(50ms);
+        WaitUntil([&] { return !ReadFileText(seen).empty(); });
         EXPECT_EQ(ReadFileText(seen), "shell-ran\n")
             << "stopped: " << watcher.stopped() << "\n" << (tmux ? tmux->Pane() : "");
-        EXPECT_EQ(ReadFileText(args), std::string("-T\n") + kShellWaitingLine + "\n-e\n/bin/sh\n");
+        // The title, and then the line in the terminal itself before the shell's own output.
+        const std::string args_seen = ReadFileText(args);
+        EXPECT_EQ(args_seen.rfind(std::string("-T\n") + kShellWaitingLine + "\n-e\n", 0), 0u)
+            << args_seen;
+        EXPECT_EQ(ReadFileText(terminal), std::string(kShellWaitingLine) + "\nshell-output\n");
     } else if (tmux) {
         EXPECT_TRUE(tmux->WaitFor(failure)) << tmux->Pane();
     }
@@ -195,9 +201,7 @@ TEST_P(WindowShellEscape, ComesBackWithThePictureAndIsNeverStopped) {
     window = FindWindow(xvfb.display(), "Orvane");
     ASSERT_NE(window, 0u) << "the window did not come back; stopped: " << watcher.stopped();
     x.emplace(xvfb.display());
-    std::optional<Capture> shown = x->WaitSettled(window, 60s).first;
-    ASSERT_TRUE(shown);
-    EXPECT_EQ(CompareScaled(*shown, HeadlessPicture(expected)), "");
+    EXPECT_EQ(x->WaitShows(window, pictures[3]), "") << "back from the shell";
     EXPECT_FALSE(watcher.stopped()) << "the terminal stopped the program";
     if (c.start == Start::kNoTerminal && !c.emulator) {
         EXPECT_EQ(ReadFileText(dir / "err.txt"), failure + "\n");

@@ -24,11 +24,15 @@ int RunShellFromDesktop(Platform& platform, std::string& error) {
     ChildStart start;
     start.search_path = true;
     start.own_session = true;
-    // Every x-terminal-emulator takes -T for its title and -e, last, for what it runs.
+    // Every x-terminal-emulator takes -T for its title and -e, last, for what it runs: here a
+    // plain sh that prints the line, which the shell's prompt soon takes from the title, in the
+    // terminal itself and then becomes the user's shell. The line and the shell are arguments
+    // of that sh, never parts of its script, so that no character of theirs is read as sh's.
     int start_errno = 0;
-    const int result =
-        RunChildAndWait({kTerminalEmulator, "-T", kShellWaitingLine, "-e", UserShell(platform)},
-                        start, error, &start_errno);
+    const int result = RunChildAndWait(
+        {kTerminalEmulator, "-T", kShellWaitingLine, "-e", "/bin/sh", "-c",
+         "printf '%s\n' \"$1\"; exec \"$0\"", UserShell(platform), kShellWaitingLine},
+        start, error, &start_errno);
     if (result == -1 && start_errno == ENOENT) error = "no terminal to run a shell in";
     return result;
 }

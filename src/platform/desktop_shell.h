@@ -14,9 +14,9 @@ inline constexpr const char* kShellWaitingLine =
     "Orvane is waiting: type exit to return to the picture.";
 
 // What a window backend's RunShell does (Platform::RunShell's promise). The terminal window is
-// the system's chosen one, `x-terminal-emulator`, given the line above as its title and the
-// user's shell to run; where there is none, the shell cannot be started and `error` says
-// "no terminal to run a shell in".
+// the system's chosen one, `x-terminal-emulator`, given the line above as its title and as its
+// first line, then the user's shell; where there is none, the shell cannot be started and
+// `error` says "no terminal to run a shell in".
 int RunShellFromDesktop(Platform& platform, std::string& error);
 
 }  // namespace orvane

@@ -385,8 +385,11 @@ void Platform::PausePoint(std::string_view name) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
-bool Platform::MakeDirectories(const std::string& path) {
-    if (path.empty()) return false;
+bool Platform::MakeDirectories(const std::string& path, unsigned mode) {
+    if (path.empty()) {
+        errno = ENOENT;
+        return false;
+    }
     std::string partial;
     std::size_t pos = 0;
     while (pos != std::string::npos) {
@@ -395,10 +398,14 @@ bool Platform::MakeDirectories(const std::string& path) {
         if (partial.empty()) continue;
         struct stat st;
         if (::stat(partial.c_str(), &st) == 0) {
-            if (!S_ISDIR(st.st_mode)) return false;
+            if (!S_ISDIR(st.st_mode)) {
+                errno = ENOTDIR;
+                return false;
+            }
             continue;
         }
-        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        if (::mkdir(partial.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST)
+            return false;
     }
     return true;
 }

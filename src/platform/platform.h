@@ -207,8 +207,10 @@ public:
     // The pause point `name` of a test run (PausePlan); nothing in any other run.
     void PausePoint(std::string_view name);
     void SetPausePlan(PausePlan plan) { pause_ = std::move(plan); }
-    // Creates a directory and its parents (mode 0700 for the ones created); true if it exists.
-    bool MakeDirectories(const std::string& path);
+    // Creates a directory and its parents (with `mode` under the umask for the ones created);
+    // true if it exists. False, with errno saying why, when it cannot be made (ENOTDIR when
+    // something that is not a directory is in the way).
+    bool MakeDirectories(const std::string& path, unsigned mode = 0700);
     // The names in a directory (no "." and ".."); empty when it cannot be read.
     virtual std::vector<std::string> ListDirectory(const std::string& path);
 

@@ -1,14 +1,13 @@
 // Test support: processes, temporary directories, and readers for the headless dumps.
 #include "support/run_orvane.h"
 
-#include <atomic>
-
 #include <fcntl.h>
 #include <png.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +16,7 @@
 #include <memory>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -181,6 +181,15 @@ void WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& by
 
 bool FileExists(const std::string& path) {
     return std::filesystem::exists(path);
+}
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 static std::vector<std::string> Lines(const std::string& text) {

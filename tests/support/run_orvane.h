@@ -1,7 +1,9 @@
 // Test support: run the real binary headless and read what it left behind.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -54,6 +56,13 @@ std::string ReadFileText(const std::string& path);
 std::vector<std::uint8_t> ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 bool FileExists(const std::string& path);
+
+// How long a test waits for something that takes a moment on an idle machine (a file, a line,
+// a window): far beyond it, so that a machine whose every core is busy still gets there.
+inline constexpr std::chrono::seconds kPatience{120};
+
+// Asks `done` every 20 ms until it is true (then true) or `timeout` passed (then false).
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = kPatience);
 
 // Everything one headless run shows at its end.
 struct HeadlessResult {

@@ -1,6 +1,7 @@
 // Test support for the window: Xvfb, background processes, xdotool, captures and comparisons.
 #include "support/x_display.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
@@ -86,6 +87,39 @@ void ChildProcess::Kill() {
     reaped_ = true;
 }
 
+void ChildProcess::KillAtOnce() {
+    if (pid_ <= 0 || reaped_) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    reaped_ = true;
+}
+
+XvfbServer::~XvfbServer() {
+    process_.reset();
+    if (!kept_lock_.empty()) ::unlink(kept_lock_.c_str());
+}
+
+// An X server holds its number with the lock file /tmp/.XN-lock naming its process, and others
+// skip a number whose lock names a live process. The lock is made ours (this process lives on)
+// before the server is killed, too abruptly to remove it: the number is never free meanwhile.
+void XvfbServer::Stop() {
+    if (!process_) return;
+    const std::string lock = "/tmp/.X" + display_.substr(1) + "-lock";
+    const std::string temp = lock + ".orvane-test";
+    char text[16];
+    std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(::getpid()));
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0444);
+    const bool written = fd >= 0 && ::write(fd, text, 11) == 11;
+    if (fd >= 0) ::close(fd);
+    if (written && ::rename(temp.c_str(), lock.c_str()) == 0) {
+        kept_lock_ = lock;
+    } else {
+        ::unlink(temp.c_str());
+    }
+    process_->KillAtOnce();
+    process_.reset();
+}
+
 XvfbServer::XvfbServer(const std::string& screen) {
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
@@ -96,7 +130,7 @@ XvfbServer::XvfbServer(const std::string& screen) {
     close(fds[1]);
     // Xvfb writes the display number once it accepts connections.
     std::string number;
-    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    const auto deadline = Clock::now() + kPatience;
     while (number.find('\n') == std::string::npos && Clock::now() < deadline) {
         pollfd p{fds[0], POLLIN, 0};
         if (poll(&p, 1, 100) <= 0) continue;
@@ -125,7 +159,7 @@ ProcessResult Xdotool(const std::string& display, const std::vector<std::string>
 unsigned long FindWindow(const std::string& display, const std::string& title) {
     try {
         XConnection x(display);
-        return x.FindWindow(title, std::chrono::seconds(20));
+        return x.FindWindow(title, kPatience);
     } catch (const std::runtime_error&) {
         return 0;
     }
@@ -186,6 +220,20 @@ std::pair<std::optional<Capture>, bool> XConnection::WaitSettled(
     return {last, false};
 }
 
+std::string XConnection::WaitShows(unsigned long window, const std::vector<std::uint32_t>& picture,
+                                   std::chrono::milliseconds timeout,
+                                   std::optional<Capture>* last) {
+    const auto deadline = Clock::now() + timeout;
+    std::string difference = "the window was never on the screen";
+    for (;;) {
+        std::optional<Capture> capture = CaptureWindow(window);
+        if (capture) difference = CompareScaled(*capture, picture);
+        if (last && capture) *last = std::move(capture);
+        if (difference.empty() || Clock::now() >= deadline) return difference;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
 unsigned long XConnection::FindWindow(const std::string& title, std::chrono::milliseconds timeout) {
     const auto deadline = Clock::now() + timeout;
     for (;;) {
@@ -225,6 +273,57 @@ void XConnection::RequestClose(unsigned long window) {
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(display_, window, False, NoEventMask, &event);
     XFlush(display_);
+}
+
+void XConnection::SetMaximized(unsigned long window, bool maximized) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display_, "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = maximized ? 1 : 0;  // _NET_WM_STATE_ADD or _REMOVE
+    event.xclient.data.l[1] =
+        static_cast<long>(XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+    event.xclient.data.l[2] =
+        static_cast<long>(XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+    event.xclient.data.l[3] = 1;  // from an application
+    XSendEvent(display_, DefaultRootWindow(display_), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(display_);
+}
+
+bool XConnection::IsMaximized(unsigned long window) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display_, window, XInternAtom(display_, "_NET_WM_STATE", False), 0, 64,
+                           False, XA_ATOM, &type, &format, &count, &after, &data) != Success ||
+        !data) {
+        return false;
+    }
+    const Atom vert = XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+    const Atom horz = XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+    bool v = false, h = false;
+    const auto* atoms = reinterpret_cast<const unsigned long*>(data);
+    for (unsigned long i = 0; i < count; ++i) {
+        v = v || atoms[i] == vert;
+        h = h || atoms[i] == horz;
+    }
+    XFree(data);
+    return v && h;
+}
+
+std::optional<std::array<int, 4>> XConnection::Geometry(unsigned long window) {
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display_, window, &attributes)) return std::nullopt;
+    int x = 0, y = 0;
+    Window child = 0;
+    if (!XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y,
+                               &child)) {
+        return std::nullopt;
+    }
+    return std::array<int, 4>{x, y, attributes.width, attributes.height};
 }
 
 unsigned long XConnection::MapCover(int x, int y, int width, int height) {

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -35,6 +36,8 @@ class ChildProcess {
     std::optional<int> WaitExit(std::chrono::milliseconds timeout);
     // Ends it (SIGTERM, then SIGKILL) and reaps it.
     void Kill();
+    // Ends it with SIGKILL at once, so that it can leave nothing in order, and reaps it.
+    void KillAtOnce();
 
   private:
     pid_t pid_ = -1;
@@ -45,21 +48,27 @@ class ChildProcess {
 class XvfbServer {
   public:
     explicit XvfbServer(const std::string& screen = "1280x1024x24");
+    ~XvfbServer();
+    XvfbServer(const XvfbServer&) = delete;
+    XvfbServer& operator=(const XvfbServer&) = delete;
     const std::string& display() const { return display_; }  // ":N"
-    // Stops the server now (a display that goes away).
-    void Stop() { process_.reset(); }
+    // Stops the server now (a display that goes away), and keeps its number from the servers
+    // of other tests until this object dies: one that took it at once would be found by a
+    // program that looks for the display that went away.
+    void Stop();
 
   private:
     std::optional<ChildProcess> process_;
     std::string display_;
+    std::string kept_lock_;  // the lock file that keeps the number, once stopped
 };
 
 // Runs xdotool on `display`, limited to `timeout_s` seconds; the result's exit code is 0 on
 // success.
 ProcessResult Xdotool(const std::string& display, const std::vector<std::string>& args,
-                      int timeout_s = 20);
+                      int timeout_s = static_cast<int>(kPatience.count()));
 
-// The window titled exactly `title` once it is on the screen, waited for up to 20 s; 0 when
+// The window titled exactly `title` once it is on the screen, waited for up to kPatience; 0 when
 // none appeared.
 unsigned long FindWindow(const std::string& display, const std::string& title);
 
@@ -88,8 +97,22 @@ class XConnection {
     std::pair<std::optional<Capture>, bool> WaitSettled(
         unsigned long window, std::chrono::milliseconds timeout = std::chrono::seconds(30),
         std::chrono::milliseconds interval = std::chrono::milliseconds(200));
+    // Captures until the window shows `picture` as CompareScaled wants it, or `timeout` passed:
+    // "" when it does, else what the last capture showed differently. A test waits for this,
+    // not for the window to look still: under load a window that is still drawing can look still
+    // for longer than any fixed time, and a settled window can be the wrong one.
+    std::string WaitShows(unsigned long window, const std::vector<std::uint32_t>& picture,
+                          std::chrono::milliseconds timeout = std::chrono::seconds(120),
+                          std::optional<Capture>* last = nullptr);
     // Asks the window to close, as a window manager's close button does (WM_DELETE_WINDOW).
     void RequestClose(unsigned long window);
+    // Asks the window manager to maximise the window or to end that (the EWMH request a
+    // title bar's button makes).
+    void SetMaximized(unsigned long window, bool maximized);
+    // Whether the window's state (_NET_WM_STATE) is maximised both ways.
+    bool IsMaximized(unsigned long window);
+    // Where the window's pixels are on the screen: x, y, width, height.
+    std::optional<std::array<int, 4>> Geometry(unsigned long window);
     // Maps a plain window over the given screen rectangle; returns its id.
     unsigned long MapCover(int x, int y, int width, int height);
     void DestroyWindow(unsigned long window);

@@ -168,6 +168,20 @@ function browserKeys(script) {
 // The page's console, shown when something fails.
 let pageLog = [];
 
+// How long anything the tests wait for may take: far beyond an idle machine's seconds, so that
+// a machine whose every core is busy still gets there.
+const PATIENCE_MS = 120000;
+
+// Waits until `done()` is true (then true), asking every 20 ms, or PATIENCE_MS passed (false).
+async function waitUntil(done) {
+  const deadline = Date.now() + PATIENCE_MS;
+  while (!done()) {
+    if (Date.now() >= deadline) return false;
+    await new Promise(r => setTimeout(r, 20));
+  }
+  return true;
+}
+
 class Page {
   constructor(context, page, url) {
     this.context = context, this.page = page, this.url = url, this.log = pageLog = [];
@@ -190,6 +204,8 @@ class Page {
   // Another tab of the same profile (browser context): the tabs share the site's storage.
   static async openIn(context, base, query = '', prepare = async () => {}) {
     const page = await context.newPage();
+    page.setDefaultTimeout(PATIENCE_MS);
+    page.setDefaultNavigationTimeout(PATIENCE_MS);
     await prepare(page);
     const p = new Page(context, page, base + '/?test' + query);
     await p.load();
@@ -202,7 +218,7 @@ class Page {
   }
 
   // The program waits for a key and has none queued: where a key script types its next key.
-  async waitIdle(timeout = 120000) {
+  async waitIdle(timeout = PATIENCE_MS) {
     await this.page.waitForFunction(
         () => window.orvaneTest && (orvaneTest.ended() || (orvaneTest.started() && orvaneTest.idle())),
         {timeout, polling: 5});
@@ -530,7 +546,7 @@ async function files(a, browser, base, work) {
   await ep.page.select('#download-name', '/data/orvane/drive_c/PIC.EPS');
   await ep.page.click('#download');
   const target = path.join(downloads, 'PIC.EPS');
-  for (let i = 0; i < 200 && !fs.existsSync(target); ++i) await new Promise(r => setTimeout(r, 50));
+  await waitUntil(() => fs.existsSync(target));
   const exported = path.join(native(a, EXPORT, ['--clock', CLOCK]), 'PIC.EPS');
   const got = fs.existsSync(target) ? sameBytes(fs.readFileSync(target), fs.readFileSync(exported)) : 'nothing downloaded';
   check(got === '', 'files: the downloaded EPSF export is the native one', got);
@@ -667,7 +683,7 @@ async function uploadAndWait(page, file) {
   const input = await page.page.$('#upload');
   await input.uploadFile(file);
   await page.page.waitForFunction(() => document.getElementById('upload-message').textContent !== '',
-                                  {timeout: 60000});
+                                  {timeout: PATIENCE_MS});
   return page.page.$eval('#upload-message', e => e.textContent);
 }
 
@@ -712,7 +728,7 @@ async function tabs(a, browser, base, work) {
   await one.page.waitForFunction(async () => {
     const list = await orvaneTest.downloadList();
     return ['C:\\a.orv', 'C:\\b.orv', 'C:\\UP.ORV'].every(n => list.includes(n));
-  }, {timeout: 30000}).catch(() => {});
+  }, {timeout: PATIENCE_MS}).catch(() => {});
   check(/C:\\\\UP\.ORV.*C:\\\\a\.orv.*C:\\\\b\.orv/.test(await lists()),
         'tabs: a tab\'s download list shows what the other tabs stored, without a reload', await lists());
 
@@ -775,7 +791,7 @@ async function tabs(a, browser, base, work) {
   }), 'tabs: the upload to drive D loads from there');
   await fresh.type('msme:\\e.orv<ret><sp>');
   await one.page.waitForFunction(async () => (await orvaneTest.downloadList()).includes('E:\\e.orv'),
-                                 {timeout: 30000}).catch(() => {});
+                                 {timeout: PATIENCE_MS}).catch(() => {});
   const everyDrive = await one.hook('downloadList');
   check(everyDrive.includes('D:\\UP.ORV') && everyDrive.includes('E:\\e.orv'),
         'tabs: the download list offers the files of every drive', JSON.stringify(everyDrive));
@@ -884,7 +900,7 @@ async function storageFaults(a, browser, base, work) {
   // The page opened as a file says why it cannot start.
   const local = await browser.newPage();
   await local.goto('file://' + path.resolve(a.page, 'index.html'));
-  await local.waitForFunction(() => !document.getElementById('notice').hidden, {timeout: 30000}).catch(() => {});
+  await local.waitForFunction(() => !document.getElementById('notice').hidden, {timeout: PATIENCE_MS}).catch(() => {});
   const why = await local.$eval('#notice', e => (e.hidden ? '' : e.textContent));
   check(/file:\/\//.test(why), 'storage: a file:// page says why Orvane cannot start', why);
   await local.close();
@@ -918,7 +934,7 @@ async function keyboard(a, browser, base, work) {
                  {behavior: 'allow', downloadPath: downloads, browserContextId: page.context.id});
   await p.keyboard.press('Enter');
   const target = path.join(downloads, 'k.orv');
-  for (let i = 0; i < 400 && !fs.existsSync(target); ++i) await new Promise(r => setTimeout(r, 50));
+  await waitUntil(() => fs.existsSync(target));
   await page.waitIdle();
   const saved = nativeFile(a, 'msmc:\\k.orv<ret><sp>', 'k.orv');
   check(fs.existsSync(target) && sameBytes(fs.readFileSync(target), saved) === '',
@@ -1065,7 +1081,7 @@ async function fitGroup(a, browser, base) {
       await page.page.waitForFunction((w, h, d) => {
         const f = window.orvaneFit.last;
         return f && Math.abs(f.dpr - d) < 1e-6 && f.height === h && innerWidth === w;
-      }, {timeout: 60000, polling: 20}, width, height, dpr);
+      }, {timeout: PATIENCE_MS, polling: 20}, width, height, dpr);
       const r = await canvasPlace(page);
       check(inView(r), `${what}: the whole canvas is in view`, JSON.stringify(r));
       const roomy = width >= 656 && height >= 496;
@@ -1201,14 +1217,14 @@ async function touchGroup(a, browser, base) {
   const right = await (await padButton(page, '<right>')).boundingBox();
   const before = await page.page.evaluate(() => orvaneKeypad.sent());
   await page.page.touchscreen.touchStart(right.x + right.width / 2, right.y + right.height / 2);
-  await page.page.waitForFunction(n => orvaneKeypad.sent() >= n + 4, {timeout: 60000}, before);
+  await page.page.waitForFunction(n => orvaneKeypad.sent() >= n + 4, {timeout: PATIENCE_MS}, before);
   await page.page.touchscreen.touchEnd();
   await page.waitIdle();
   const held = (await page.page.evaluate(() => orvaneKeypad.sent())) - before;
   await checkScreen(page, native(a, 'a' + '<down>'.repeat(8) + '<right>'.repeat(held)),
                     `touch: a key held down repeats (${held} times)`);
   await page.page.keyboard.press('Shift');
-  await page.page.waitForFunction(() => !orvaneKeypad.shown(), {timeout: 60000});
+  await page.page.waitForFunction(() => !orvaneKeypad.shown(), {timeout: PATIENCE_MS});
   check(await page.page.$eval('#keypad', e => e.hidden), 'touch: a real key hides the pad');
   await page.page.tap('#keypad-toggle');
   await page.page.keyboard.press('Shift');
@@ -1238,7 +1254,7 @@ async function appGroup(a, browser, base, work) {
     const png = fs.existsSync(file) ? readRgbPng(fs.readFileSync(file)) : null;
     check(png && `${png.width}x${png.height}` === icon.sizes, `app: the icon ${icon.src} is ${icon.sizes}`);
   }
-  await tab.waitForFunction(() => navigator.serviceWorker.controller !== null, {timeout: 120000});
+  await tab.waitForFunction(() => navigator.serviceWorker.controller !== null, {timeout: PATIENCE_MS});
   check(true, 'app: the service worker registers and controls the page');
   const installable = await cdp.send('Page.getInstallabilityErrors');
   check(installable.installabilityErrors.length === 0, 'app: the browser may install the page',
@@ -1258,7 +1274,7 @@ async function appGroup(a, browser, base, work) {
   fs.writeFileSync(path.join(dir, 'index.html'), html.replace('<title>Orvane</title>', '<title>Orvane 2</title>'));
   await page.load();
   await tab.waitForFunction(v => caches.keys().then(k => k.length === 1 && k[0] === 'orvane-' + v),
-                            {timeout: 120000}, version + 'x');
+                            {timeout: PATIENCE_MS}, version + 'x');
   await tab.setOfflineMode(true);
   await page.load();
   check(await tab.title() === 'Orvane 2', 'app: a new version replaces the kept one on the next visit',

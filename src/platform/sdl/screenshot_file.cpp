@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/screen_png.h"
 #include "platform/sdl/user_dirs.h"
@@ -30,13 +31,17 @@ int MoveNoReplace(const std::string& from, const std::string& to) {
 
 }  // namespace
 
-bool SaveScreenshot(const Screen& screen, const std::string& directory, std::time_t when,
-                    std::string& name, std::string& error, const std::vector<PngText>& texts) {
+bool SaveScreenshot(Platform& platform, const Screen& screen, const std::string& directory,
+                    std::time_t when, std::string& name, std::string& error,
+                    const std::vector<PngText>& texts) {
     if (directory.empty()) {
         error = "no pictures directory (HOME is not set)";
         return false;
     }
-    if (!MakeDirectories(directory, error)) return false;
+    if (!platform.MakeDirectories(directory, 0777)) {
+        error = directory + ": " + std::strerror(errno);
+        return false;
+    }
     std::tm local{};
     char stamp[32];
     if (::localtime_r(&when, &local) == nullptr ||
@@ -44,7 +49,7 @@ bool SaveScreenshot(const Screen& screen, const std::string& directory, std::tim
         error = "no local time";
         return false;
     }
-    std::string temp = directory + "/.orvane-screenshot.XXXXXX";
+    std::string temp = (std::filesystem::path(directory) / ".orvane-screenshot.XXXXXX").string();
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) {
         error = directory + ": " + std::strerror(errno);
@@ -62,7 +67,7 @@ bool SaveScreenshot(const Screen& screen, const std::string& directory, std::tim
         name = std::string("orvane-") + stamp;
         if (n > 1) name.append(1, '-').append(std::to_string(n));
         name += ".png";
-        const std::string path = directory + "/" + name;
+        const std::string path = (std::filesystem::path(directory) / name).string();
         if (MoveNoReplace(temp, path) == 0) {
             saved = true;
         } else if (errno != EEXIST) {

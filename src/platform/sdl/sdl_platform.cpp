@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <ctime>
 #include <deque>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -123,7 +124,7 @@ void SdlPlatform::KeepWindowConf() {
     State& s = *state_;
     if (!s.opened) return;
     std::string error;
-    if (!WriteWindowConf(WindowConfPath(), s.window.conf(), error)) {
+    if (!WriteWindowConf(*this, WindowConfPath(*this), s.window.conf(), error)) {
         ErrorWrite("orvane: cannot keep the window's size: " + error + "\n");
     }
 }
@@ -147,7 +148,7 @@ bool SdlPlatform::SetVideoMode(VideoMode mode) {
         return true;
     }
     if (!s.opened) {
-        if (std::optional<WindowConf> conf = ReadWindowConf(WindowConfPath())) {
+        if (std::optional<WindowConf> conf = ReadWindowConf(*this, WindowConfPath(*this))) {
             s.window.UseConf(*conf);
         }
     }
@@ -161,7 +162,7 @@ bool SdlPlatform::SetVideoMode(VideoMode mode) {
 
 namespace {
 
-void RunHotkey(SdlPlatform::State& s, const Screen& screen, WindowHotkey hotkey) {
+void RunHotkey(SdlPlatform::State& s, Platform& platform, WindowHotkey hotkey) {
     std::string name, error;
     switch (hotkey) {
         case WindowHotkey::ToggleFullscreen:
@@ -172,11 +173,12 @@ void RunHotkey(SdlPlatform::State& s, const Screen& screen, WindowHotkey hotkey)
             }
             break;
         case WindowHotkey::Screenshot: {
-            const std::string directory = PicturesDirectory();
-            if (SaveScreenshot(screen, directory.empty() ? "" : directory + "/Orvane",
-                               std::time(nullptr), name, error,
-                               PicturePngTexts(s.picture_text))) {
-                s.ShowInTitle("saved " + name);
+            const std::string pictures = PicturesDirectory(platform);
+            const std::string directory =
+                pictures.empty() ? "" : (std::filesystem::path(pictures) / "Orvane").string();
+            if (SaveScreenshot(platform, platform.screen(), directory, std::time(nullptr), name,
+                               error, PicturePngTexts(s.picture_text))) {
+                s.ShowInTitle("saved " + name + " in " + AsTheUserWritesIt(platform, directory));
             } else {
                 s.ShowInTitle("screenshot not saved: " + error);
             }
@@ -187,7 +189,7 @@ void RunHotkey(SdlPlatform::State& s, const Screen& screen, WindowHotkey hotkey)
     }
 }
 
-void HandleEvent(SdlPlatform::State& s, const Screen& screen, const SDL_Event& event) {
+void HandleEvent(SdlPlatform::State& s, Platform& platform, const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT:
             s.RequestClose();
@@ -211,7 +213,7 @@ void HandleEvent(SdlPlatform::State& s, const Screen& screen, const SDL_Event& e
         case SDL_KEYDOWN: {
             const WindowHotkey hotkey = WindowHotkeyOf(event.key.keysym.sym, event.key.keysym.mod);
             if (hotkey != WindowHotkey::None) {
-                if (!event.key.repeat) RunHotkey(s, screen, hotkey);  // held, it acts once
+                if (!event.key.repeat) RunHotkey(s, platform, hotkey);  // held, it acts once
                 break;
             }
             for (int code : TranslateKeyDown(event.key.keysym.sym, event.key.keysym.mod))
@@ -227,12 +229,13 @@ void HandleEvent(SdlPlatform::State& s, const Screen& screen, const SDL_Event& e
 }
 
 // Fetches what the display has sent and takes every event off SDL's queue.
-void PumpEvents(SdlPlatform::State& s, const Screen& screen) {
+void PumpEvents(SdlPlatform::State& s, Platform& platform) {
     SDL_PumpEvents();
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
-        HandleEvent(s, screen, event);
+        HandleEvent(s, platform, event);
     }
+    s.window.NoteGeometry();
     s.beeper.Idle();
     s.RestoreTitleWhenDue(Clock::now());
 }
@@ -269,7 +272,7 @@ bool SdlPlatform::PollKey() {
     s.last_check = now;
     if (now < s.next_pump) return false;
     s.next_pump = now + kPumpInterval;
-    PumpEvents(s, screen());
+    PumpEvents(s, *this);
     PresentIfChanged(true);
     if (s.key_ready) GrantQuietPolls(0);
     return s.key_ready;
@@ -297,7 +300,7 @@ int SdlPlatform::TakeKey() {
             return code;
         }
         PresentIfChanged(false);
-        PumpEvents(s, screen());
+        PumpEvents(s, *this);
         if (!s.key_ready) SDL_Delay(kIdleSleepMs);
     }
 }

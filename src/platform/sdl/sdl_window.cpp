@@ -61,13 +61,20 @@ bool SdlWindow::Open() {
             height_ = Screen::kHeight * scale;
         }
         fullscreen_ = remembered_.fullscreen;
+        maximized_ = remembered_.maximized;
     }
+    // Hidden until its renderer is made: a renderer that needs another kind of window (OpenGL)
+    // has SDL destroy the first and make a new one, and a window shown meanwhile would come and
+    // go on the desktop before the real one.
     window_ =
         SDL_CreateWindow("Orvane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_, height_,
-                         SDL_WINDOW_RESIZABLE | (fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
+                         SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN |
+                             (fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) |
+                             (maximized_ ? SDL_WINDOW_MAXIMIZED : 0));
     if (window_) {
-        SetIcon();
         renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        // After the renderer, which may have made the window anew; before it is shown.
+        SetIcon();
     }
     if (renderer_) {
         texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
@@ -81,36 +88,63 @@ bool SdlWindow::Open() {
     SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
     band_.Invalidate();  // a new texture holds nothing yet
     SDL_SetWindowMinimumSize(window_, Screen::kWidth, Screen::kHeight);
+    SDL_ShowWindow(window_);
     SDL_StartTextInput();
     return true;
 }
 
 void SdlWindow::Close() {
-    if (window_ && !fullscreen_) SDL_GetWindowSize(window_, &width_, &height_);
+    NoteGeometry();
     Release();
 }
 
 WindowConf SdlWindow::conf() const {
-    WindowConf conf{width_, height_, fullscreen_};
-    if (window_ && !fullscreen_) SDL_GetWindowSize(window_, &conf.width, &conf.height);
-    return conf;
+    return WindowConf{width_, height_, fullscreen_, maximized_};
+}
+
+void SdlWindow::NoteGeometry() {
+    if (!window_ || fullscreen_) return;
+    // A maximised window's size and place are the window manager's; its ordinary ones are
+    // what it had before.
+    maximized_ = (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0;
+    if (maximized_) return;
+    SDL_GetWindowSize(window_, &width_, &height_);
+    SDL_GetWindowPosition(window_, &x_, &y_);
+}
+
+void SdlWindow::PlaceOrdinary() {
+    SDL_SetWindowSize(window_, width_, height_);
+    SDL_Rect usable{};
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (x_ != SDL_WINDOWPOS_CENTERED &&
+        SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window_), &usable) == 0) {
+        // The place is that of the picture's area; the frame around it stays on the desktop too.
+        SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right);
+        x_ = std::clamp(x_, usable.x + left,
+                        std::max(usable.x + left, usable.x + usable.w - width_ - right));
+        y_ = std::clamp(y_, usable.y + top,
+                        std::max(usable.y + top, usable.y + usable.h - height_ - bottom));
+    }
+    SDL_SetWindowPosition(window_, x_, y_);
 }
 
 bool SdlWindow::ToggleFullscreen(std::string& error) {
     if (!window_) return false;
-    if (!fullscreen_) {
-        SDL_GetWindowSize(window_, &width_, &height_);
-        SDL_GetWindowPosition(window_, &x_, &y_);
-    }
+    NoteGeometry();
     if (SDL_SetWindowFullscreen(window_, fullscreen_ ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
         error = SDL_GetError();
         return false;
     }
     fullscreen_ = !fullscreen_;
     if (!fullscreen_) {
-        // Not every window manager gives the former geometry back by itself.
-        SDL_SetWindowSize(window_, width_, height_);
-        SDL_SetWindowPosition(window_, x_, y_);
+        // Not every window manager gives the former state back by itself; a maximised window is
+        // maximised again, where the size and place it had then would put it below its own
+        // title bar.
+        if (maximized_) {
+            SDL_MaximizeWindow(window_);
+        } else {
+            PlaceOrdinary();
+        }
     }
     return true;
 }

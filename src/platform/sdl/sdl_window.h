@@ -2,6 +2,10 @@
 // showing the screen's colour indices through the VGA palette in one streaming 32-bit texture
 // (SDL has no indexed textures), in a window or fullscreen (the screen at the largest
 // whole-number scale, centred on black). Knows nothing of keys or timing.
+//
+// It keeps the window's ordinary size and place (neither maximised nor fullscreen) apart from
+// whether it is maximised, so that leaving fullscreen, reopening after the shell and the next
+// start give each back as it was; a window it places itself stays on the usable desktop.
 #pragma once
 
 #include <SDL.h>
@@ -34,9 +38,12 @@ class SdlWindow {
 
     // What the first Open starts with, from window.conf.
     void UseConf(const WindowConf& conf) { remembered_ = conf; }
-    // The size out of fullscreen and whether it is fullscreen, as window.conf keeps them; all
-    // zero before the window was first opened.
+    // The ordinary size and whether it is maximised and fullscreen, as window.conf keeps them;
+    // all zero before the window was first opened.
     WindowConf conf() const;
+    // Notes the window's size and place while it is neither maximised nor fullscreen, and
+    // whether it is maximised; called after the window's events were taken.
+    void NoteGeometry();
     // Into desktop fullscreen or back to the former size and place; false with SDL's reason in
     // `error` when the display refuses.
     bool ToggleFullscreen(std::string& error);
@@ -58,9 +65,14 @@ class SdlWindow {
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
-    int width_ = 0, height_ = 0;  // the size out of fullscreen, to reopen at; 0 until first opened
-    int x_ = SDL_WINDOWPOS_CENTERED, y_ = SDL_WINDOWPOS_CENTERED;  // the place before fullscreen
+    // Puts the window back at its ordinary size and place, within the usable desktop.
+    void PlaceOrdinary();
+
+    // The ordinary size, to reopen at (0 until first opened), and place.
+    int width_ = 0, height_ = 0;
+    int x_ = SDL_WINDOWPOS_CENTERED, y_ = SDL_WINDOWPOS_CENTERED;
     bool fullscreen_ = false;
+    bool maximized_ = false;  // maximised, or was when it went fullscreen
     WindowConf remembered_;
     // What the texture holds, so that a present uploads only the rows that changed.
     PresentBand band_{PixelLayout::Argb};

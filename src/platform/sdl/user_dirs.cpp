@@ -1,49 +1,42 @@
 // Finding the configuration and pictures directories.
 #include "platform/sdl/user_dirs.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
+#include <filesystem>
 
 namespace orvane {
 
 namespace {
 
-std::string Home() {
-    const char* home = std::getenv("HOME");
-    return home != nullptr && home[0] == '/' ? home : "";
+std::string Home(Platform& platform) {
+    const std::optional<std::string> home = platform.GetEnv("HOME");
+    return home && !home->empty() && home->front() == '/' ? *home : "";
 }
 
 // At most this much of user-dirs.dirs is read: it is a few lines.
 constexpr std::size_t kUserDirsLimit = 64 * 1024;
 
-std::string ReadSmallFile(const std::string& path, std::size_t limit) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return {};
-    std::string text;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        char chunk[4096];
-        ssize_t n;
-        while (text.size() < limit && (n = ::read(fd, chunk, sizeof chunk)) > 0) {
-            text.append(chunk, static_cast<std::size_t>(n));
-        }
-    }
-    ::close(fd);
-    return text.size() <= limit ? text : std::string();
-}
-
 }  // namespace
 
-std::string ConfigHome() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config != nullptr && config[0] == '/') return config;
-    const std::string home = Home();
-    return home.empty() ? "" : home + "/.config";
+std::optional<std::string> ReadSmallFile(Platform& platform, const std::string& path,
+                                         std::size_t limit) {
+    std::unique_ptr<File> file = platform.OpenRead(path);
+    if (!file) return std::nullopt;
+    std::string text;
+    std::uint8_t chunk[4096];
+    while (text.size() <= limit) {
+        const std::size_t n = file->Read(chunk, sizeof chunk);
+        if (n == 0) break;
+        text.append(reinterpret_cast<const char*>(chunk), n);
+    }
+    if (text.size() > limit) return std::nullopt;
+    return text;
+}
+
+std::string ConfigHome(Platform& platform) {
+    const std::optional<std::string> config = platform.GetEnv("XDG_CONFIG_HOME");
+    if (config && !config->empty() && config->front() == '/') return *config;
+    const std::string home = Home(platform);
+    return home.empty() ? "" : (std::filesystem::path(home) / ".config").string();
 }
 
 std::string PicturesDirectoryIn(std::string_view user_dirs, const std::string& home) {
@@ -74,32 +67,30 @@ std::string PicturesDirectoryIn(std::string_view user_dirs, const std::string& h
     return found;
 }
 
-std::string PicturesDirectory() {
-    const std::string home = Home();
-    const std::string config = ConfigHome();
+std::string PicturesDirectory(Platform& platform) {
+    const std::string home = Home(platform);
+    const std::string config = ConfigHome(platform);
     if (!config.empty()) {
-        const std::string set =
-            PicturesDirectoryIn(ReadSmallFile(config + "/user-dirs.dirs", kUserDirsLimit), home);
+        const std::string user_dirs = (std::filesystem::path(config) / "user-dirs.dirs").string();
+        const std::string set = PicturesDirectoryIn(
+            ReadSmallFile(platform, user_dirs, kUserDirsLimit).value_or(""), home);
         if (!set.empty()) return set;
     }
-    return home.empty() ? "" : home + "/Pictures";
+    return home.empty() ? "" : (std::filesystem::path(home) / "Pictures").string();
 }
 
-bool MakeDirectories(const std::string& path, std::string& error) {
-    for (std::size_t at = 1; at <= path.size(); ++at) {
-        if (at < path.size() && path[at] != '/') continue;
-        const std::string prefix = path.substr(0, at);
-        if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) {
-            error = prefix + ": " + std::strerror(errno);
-            return false;
-        }
+std::string AsTheUserWritesIt(Platform& platform, const std::string& path) {
+    std::string home = Home(platform);
+    while (home.size() > 1 && home.back() == '/') home.pop_back();
+    if (home.empty() || home == "/") return path;
+    if (path == home) return "~";
+    if (path.size() > home.size() && path.compare(0, home.size(), home) == 0 &&
+        path[home.size()] == '/') {
+        std::string shown = "~";
+        shown.append(path, home.size());
+        return shown;
     }
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        error = path + ": not a directory";
-        return false;
-    }
-    return true;
+    return path;
 }
 
 }  // namespace orvane

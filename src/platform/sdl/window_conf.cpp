@@ -1,14 +1,10 @@
 // Reading and writing window.conf.
 #include "platform/sdl/window_conf.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/sdl/user_dirs.h"
 
@@ -26,9 +22,9 @@ bool ParseInt(std::string_view text, int lo, int hi, int& value) {
 
 }  // namespace
 
-std::string WindowConfPath() {
-    const std::string config = ConfigHome();
-    return config.empty() ? "" : config + "/orvane/window.conf";
+std::string WindowConfPath(Platform& platform) {
+    const std::string config = ConfigHome(platform);
+    return config.empty() ? "" : (std::filesystem::path(config) / "orvane/window.conf").string();
 }
 
 std::optional<WindowConf> ParseWindowConf(std::string_view text) {
@@ -50,6 +46,8 @@ std::optional<WindowConf> ParseWindowConf(std::string_view text) {
             conf.height = number, height = true;
         } else if (key == "fullscreen" && ParseInt(value, 0, 1, number)) {
             conf.fullscreen = number == 1;
+        } else if (key == "maximized" && ParseInt(value, 0, 1, number)) {
+            conf.maximized = number == 1;
         } else {
             return std::nullopt;
         }
@@ -65,53 +63,51 @@ std::string FormatWindowConf(const WindowConf& conf) {
         text += "height=" + std::to_string(conf.height) + "\n";
     }
     text += std::string("fullscreen=") + (conf.fullscreen ? "1" : "0") + "\n";
+    text += std::string("maximized=") + (conf.maximized ? "1" : "0") + "\n";
     return text;
 }
 
-std::optional<WindowConf> ReadWindowConf(const std::string& path) {
+std::optional<WindowConf> ReadWindowConf(Platform& platform, const std::string& path) {
     if (path.empty()) return std::nullopt;
-    // Non-blocking, so that a FIFO put there cannot hold the start-up; only a regular file is
-    // read at all.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return std::nullopt;
-    std::string text;
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    char chunk[1024];
-    while (ok && text.size() <= kLimit) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0) ok = false;
-        if (n <= 0) break;
-        text.append(chunk, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    if (!ok) return std::nullopt;
-    return ParseWindowConf(text);
+    const std::optional<std::string> text = ReadSmallFile(platform, path, kLimit);
+    if (!text) return std::nullopt;
+    return ParseWindowConf(*text);
 }
 
-bool WriteWindowConf(const std::string& path, const WindowConf& conf, std::string& error) {
-    const std::size_t slash = path.rfind('/');
-    if (path.empty() || slash == std::string::npos) {
+bool WriteWindowConf(Platform& platform, const std::string& path, const WindowConf& conf,
+                     std::string& error) {
+    const std::filesystem::path where(path);
+    if (path.empty() || !where.has_parent_path()) {
         error = "no configuration directory (neither XDG_CONFIG_HOME nor HOME is set)";
         return false;
     }
-    if (!MakeDirectories(path.substr(0, slash), error)) return false;
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        error = path + ": " + std::strerror(errno);
+    // The platform's files fail as the system does (errno), or as a test's full disk or failed
+    // open (errno 0 then: it is cleared before each step).
+    auto failed = [&] {
+        error = path + ": " + (errno != 0 ? std::strerror(errno) : "cannot be written");
         return false;
-    }
+    };
+    // The configuration stays the user's own, as the XDG conventions have it.
+    if (!platform.MakeDirectories(where.parent_path().string(), 0700)) return failed();
+    std::string temp, replaced;
+    errno = 0;
+    std::unique_ptr<File> file = platform.CreateTemporary(path, temp, replaced);
+    if (!file) return failed();
     const std::string text = FormatWindowConf(conf);
-    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    int saved = errno;
-    if (::close(fd) != 0 && ok) ok = false, saved = errno;
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) ok = false, saved = errno;
+    errno = 0;
+    bool ok = file->Write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()) &&
+              file->Sync() && file->GiveName(temp);
+    const bool named = file->Named();
+    ok = file->Close() && ok;
+    ok = ok && platform.Rename(temp, replaced);
     if (!ok) {
-        ::unlink(temp.c_str());
-        error = path + ": " + std::strerror(saved);
+        const int saved = errno;
+        if (named) platform.Delete(temp);
+        errno = saved;
+        return failed();
     }
-    return ok;
+    platform.SyncDirectoryOf(replaced);
+    return true;
 }
 
 }  // namespace orvane
