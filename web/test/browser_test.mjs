@@ -926,6 +926,9 @@ async function keyboard(a, browser, base, work) {
   check(await focused() === 'screen' && await ring() === 'solid',
         'keyboard: Shift+Tab brings the focus back to the canvas, with its ring', await focused());
   await page.type('msmc:\\k.orv<ret><sp>');
+  // The list of files to download learns of the save from the storage, a moment after it.
+  await p.waitForFunction(async () => (await orvaneTest.downloadList()).includes('C:\\k.orv'),
+                          {timeout: PATIENCE_MS});
   for (let i = 0; i < 5; ++i) await p.keyboard.press('Tab');
   const downloads = path.join(work, 'keyboard-downloads');
   fs.mkdirSync(downloads, {recursive: true});
