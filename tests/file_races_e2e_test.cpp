@@ -18,6 +18,7 @@
 #include <fstream>
 #include <thread>
 
+#include "support/copies.h"
 #include "support/picture_fixture.h"
 #include "support/run_orvane.h"
 
@@ -28,84 +29,11 @@ namespace fs = std::filesystem;
 
 constexpr const char* kPartialSave = "<after 700>msmc:\\pic.orv<ret>";
 
-std::string DriveC(const std::string& dir) {
-    return dir + "/data/orvane/drive_c";
-}
-
-// Waits until `path` exists; false when it never does.
-bool WaitForFile(const std::string& path) {
-    return WaitUntil([&] { return FileExists(path); });
-}
-
-std::vector<std::string> PauseAt(const std::string& point, const std::string& file) {
-    return {"--pause-at", point, "--pause-file", file};
-}
-
-// A headless run on its own thread, for a copy that is paused while another one runs.
-class BackgroundRun {
-  public:
-    BackgroundRun(std::string keys, std::vector<std::string> extra, std::string dir,
-                  std::vector<std::string> env = {})
-        : thread_([this, keys, extra, dir, env] { result_ = RunHeadless(keys, extra, dir, env); }) {
-    }
-    ~BackgroundRun() {
-        if (thread_.joinable()) thread_.join();
-    }
-    HeadlessResult Join() {
-        thread_.join();
-        return result_;
-    }
-
-  private:
-    HeadlessResult result_;
-    std::thread thread_;
-};
-
-// The image area of a run's screen (right of the default panel).
-std::vector<std::uint8_t> ImageArea(const HeadlessResult& r) {
-    std::vector<std::uint8_t> area;
-    for (int y = 5; y < 480; ++y) {
-        for (int x = 162; x < 640; ++x) area.push_back(r.Pixel(x, y));
-    }
-    return area;
-}
-
-// The same picture and calculation: image area, iteration buffer and every state field but the
-// bell count, the text cursor (the runs may end on different panels) and write_pos (a load
-// points it at the start of the new buffer).
-void ExpectSamePicture(const HeadlessResult& r, const HeadlessResult& ref) {
-    EXPECT_TRUE(ImageArea(r) == ImageArea(ref)) << "pictures differ";
-    ASSERT_TRUE(r.iter_held);
-    EXPECT_TRUE(r.iter == ref.iter) << "iteration buffers differ";
-    for (const auto& [name, value] : ref.state) {
-        if (name == "bells" || name == "write_pos" || name.rfind("cursor_", 0) == 0) continue;
-        const auto it = r.state.find(name);
-        EXPECT_TRUE(it != r.state.end() && it->second == value) << name << " should be " << value;
-    }
-}
-
 // The file a lone run of `keys` saves as c:\pic.orv.
 std::vector<std::uint8_t> SavedAlone(const std::string& keys) {
     TempDir dir;
     RunHeadless(keys, {}, dir.path());
     return ReadFileBytes(DriveC(dir.path()) + "/pic.orv");
-}
-
-// A shell that says it runs and waits until the test lets it end.
-std::string WriteWaitingShell(const std::string& dir) {
-    const std::string path = dir + "/waiting_shell";
-    std::ofstream(path) << "#!/bin/sh\ntouch \"" << dir << "/in_shell\"\nwhile [ ! -e \"" << dir
-                        << "/leave_shell\" ]; do sleep 0.02; done\n";
-    ::chmod(path.c_str(), 0700);
-    return path;
-}
-
-std::string WriteShell(const std::string& dir, const std::string& name, const std::string& body) {
-    const std::string path = dir + "/" + name;
-    std::ofstream(path) << "#!/bin/sh\ntouch \"" << dir << "/" << name << ".ran\"\n"
-                        << body << "\n";
-    ::chmod(path.c_str(), 0700);
-    return path;
 }
 
 class FileRacesE2E : public ::testing::Test {
@@ -282,7 +210,7 @@ TEST_F(FileRacesE2E, FifoDirectoryDeviceAndLinkAsNames) {
         EXPECT_TRUE(fs::is_directory(c + "/dir.orv"));
         EXPECT_TRUE(fs::is_symlink(c + "/null.orv"));
         EXPECT_EQ(DirectoryEntries(c), (std::vector<std::string>{"dir.orv", "fifo.orv", "null.orv",
-                                                        "tofifo.orv", "zero.orv"}));
+                                                                 "tofifo.orv", "zero.orv"}));
     }
 
     // A link to a regular file: the file it leads to is replaced, the link stays.

@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "files/image_save.h"
+#include "support/copies.h"
 #include "support/picture_fixture.h"
 #include "support/reference_header.h"
 #include "support/run_orvane.h"
@@ -22,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string DriveC(const TempDir& dir) {
-    return dir.path() + "/data/orvane/drive_c";
+    return orvane::test::DriveC(dir.path());
 }
 
 // The parameter block and calculation state as a run's --state dump shows them.
@@ -52,14 +53,6 @@ std::pair<Params, CalcState> FromState(State s) {
     c.zi2_fix = i32("zi2_fix"), c.cx_fix = i32("cx_fix"), c.cy_fix = i32("cy_fix");
     c.comp_fix = i32("comp_fix"), c.two_fix = i32("two_fix"), c.image_bytes = i32("image_bytes");
     return {a, c};
-}
-
-std::vector<std::uint8_t> ImageArea(const HeadlessResult& r) {
-    std::vector<std::uint8_t> area;
-    for (int y = 5; y < 480; ++y) {
-        for (int x = 162; x < 640; ++x) area.push_back(r.Pixel(x, y));
-    }
-    return area;
 }
 
 // Writes an image file of a complete PIXS x PIXS picture (made in process) into the run

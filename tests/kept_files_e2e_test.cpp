@@ -19,6 +19,7 @@
 #include <fstream>
 #include <thread>
 
+#include "support/copies.h"
 #include "support/picture_fixture.h"
 #include "support/run_orvane.h"
 
@@ -26,75 +27,6 @@ namespace orvane::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string DriveC(const std::string& dir) {
-    return dir + "/data/orvane/drive_c";
-}
-
-// Waits (at most a minute) until `path` exists.
-bool WaitForFile(const std::string& path) {
-    for (int i = 0; i < 12000; ++i) {
-        if (FileExists(path)) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
-}
-
-// A headless run on its own thread, for a copy that waits while another one runs.
-class BackgroundRun {
-  public:
-    BackgroundRun(std::string keys, std::vector<std::string> extra, std::string dir,
-                  std::vector<std::string> env = {})
-        : thread_([this, keys, extra, dir, env] { result_ = RunHeadless(keys, extra, dir, env); }) {
-    }
-    ~BackgroundRun() {
-        if (thread_.joinable()) thread_.join();
-    }
-    HeadlessResult Join() {
-        thread_.join();
-        return result_;
-    }
-
-  private:
-    HeadlessResult result_;
-    std::thread thread_;
-};
-
-std::string WriteShell(const std::string& dir, const std::string& name, const std::string& body) {
-    const std::string path = dir + "/" + name;
-    std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
-    ::chmod(path.c_str(), 0700);
-    return path;
-}
-
-// A shell that says it runs and waits until the test lets it end.
-std::string WriteWaitingShell(const std::string& dir) {
-    return WriteShell(dir, "waiting_shell",
-                      "touch \"" + dir + "/in_shell\"\nwhile [ ! -e \"" + dir +
-                          "/leave_shell\" ]; do sleep 0.02; done");
-}
-
-// The image area of a run's screen (right of the default panel).
-std::vector<std::uint8_t> ImageArea(const HeadlessResult& r) {
-    std::vector<std::uint8_t> area;
-    for (int y = 5; y < 480; ++y) {
-        for (int x = 162; x < 640; ++x) area.push_back(r.Pixel(x, y));
-    }
-    return area;
-}
-
-// The same picture and calculation: image area, iteration buffer and every state field but the
-// bell count, the text cursor and write_pos.
-void ExpectSamePicture(const HeadlessResult& r, const HeadlessResult& ref) {
-    EXPECT_TRUE(ImageArea(r) == ImageArea(ref)) << "pictures differ";
-    ASSERT_TRUE(r.iter_held);
-    EXPECT_TRUE(r.iter == ref.iter) << "iteration buffers differ";
-    for (const auto& [name, value] : ref.state) {
-        if (name == "bells" || name == "write_pos" || name.rfind("cursor_", 0) == 0) continue;
-        const auto it = r.state.find(name);
-        EXPECT_TRUE(it != r.state.end() && it->second == value) << name << " should be " << value;
-    }
-}
 
 // Sets a file's modification time `minutes` into the past.
 void AgeFile(const std::string& path, int minutes) {

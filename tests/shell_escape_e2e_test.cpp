@@ -14,8 +14,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "support/reference_header.h"
+#include "support/copies.h"
 #include "support/picture_fixture.h"
+#include "support/reference_header.h"
 #include "support/run_orvane.h"
 
 namespace orvane::test {
@@ -26,9 +27,6 @@ namespace fs = std::filesystem;
 constexpr std::size_t kScreenBlock = 114004;
 constexpr int kMark = 2;  // mark_colour
 
-std::string DriveC(const std::string& dir) {
-    return dir + "/data/orvane/drive_c";
-}
 std::string Snapshot(const std::string& dir) {
     return DriveC(dir) + "/tmp.orv";
 }
