@@ -196,6 +196,7 @@
   window.addEventListener('unhandledrejection', e => { if (isExit(e.reason)) e.preventDefault(); });
   window.addEventListener('error', e => { if (isExit(e.error)) e.preventDefault(); });
 
+  let audio = null;
   window.Module = {
     canvas: canvas,
     preRun: [function () {
@@ -215,6 +216,31 @@
       console.log(text);
     },
     orvaneConsoleClear: () => { consoleLines.textContent = ''; },
+    // Sound: browsers allow it only after a key, so the first key sets it up.
+    orvaneUnlockAudio: () => {
+      if (audio) {
+        if (audio.state === 'suspended') audio.resume();
+        return;
+      }
+      const AudioContext = window.AudioContext || window.webkitAudioContext;
+      if (AudioContext) audio = new AudioContext();
+    },
+    // The window's beep: 880 Hz for 120 ms, with short ramps so that it does not click.
+    orvaneBeep: () => {
+      if (!audio || audio.state !== 'running') return;
+      const t = audio.currentTime;
+      const tone = audio.createOscillator();
+      const gain = audio.createGain();
+      tone.type = 'square';
+      tone.frequency.value = 880;
+      gain.gain.setValueAtTime(0, t);
+      gain.gain.linearRampToValueAtTime(0.12, t + 0.005);
+      gain.gain.setValueAtTime(0.12, t + 0.115);
+      gain.gain.linearRampToValueAtTime(0, t + 0.12);
+      tone.connect(gain).connect(audio.destination);
+      tone.start(t);
+      tone.stop(t + 0.13);
+    },
     orvaneStarted: program => {
       Module.orvaneProgram = program;
       Module.orvaneStartTime = performance.now();
@@ -245,7 +271,7 @@
       calcDone: () => Module._orvane_calc_done(program()),
       bells: () => Module._orvane_bells(program()),
       // The sound's state: none before the first key, as browsers require.
-      audio: () => Module.orvaneAudio ? Module.orvaneAudio.state : 'none',
+      audio: () => audio ? audio.state : 'none',
       iter: () => {
         const size = Module._orvane_iter_size(program());
         if (size < 0) return null;

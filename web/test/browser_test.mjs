@@ -96,31 +96,32 @@ function native(a, keys, extra = [], setup = () => {}) {
 
 function driveC(dir) { return path.join(dir, 'orvane', 'drive_c'); }
 
-// The colour indices of an indexed PNG as the headless harness writes it (8 bits or fewer per
-// pixel, no interlace).
-function readIndexedPng(file) {
-  const data = fs.readFileSync(file);
-  let pos = 8, width = 0, height = 0, depth = 0;
+// A PNG's header fields and its rows with the filters undone (no interlace): {width, height,
+// depth, colour, rows}, each row `stride` bytes for `bpp` bytes per pixel (at least 1).
+function readPngRows(data) {
+  let pos = 8, width = 0, height = 0, depth = 0, colour = 0, interlace = 0;
   const idat = [];
   while (pos < data.length) {
     const length = data.readUInt32BE(pos);
     const type = data.toString('latin1', pos + 4, pos + 8);
     const body = data.subarray(pos + 8, pos + 8 + length);
     if (type === 'IHDR') {
-      width = body.readUInt32BE(0), height = body.readUInt32BE(4), depth = body[8];
-      if (body[9] !== 3 || body[12] !== 0) throw new Error(`${file}: not an indexed PNG`);
+      width = body.readUInt32BE(0), height = body.readUInt32BE(4);
+      depth = body[8], colour = body[9], interlace = body[12];
     }
     if (type === 'IDAT') idat.push(body);
     pos += 12 + length;
   }
+  if (interlace !== 0) throw new Error('an interlaced PNG');
+  const channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[colour];
+  const bpp = Math.max(1, (channels * depth) >> 3);
+  const stride = Math.ceil(width * channels * depth / 8);
   const raw = zlib.inflateSync(Buffer.concat(idat));
-  const stride = Math.ceil(width * depth / 8);
-  const out = new Uint8Array(width * height);
+  const rows = [];
   let prev = new Uint8Array(stride);
   for (let y = 0; y < height; ++y) {
     const filter = raw[y * (stride + 1)];
     const line = Uint8Array.from(raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1)));
-    const bpp = Math.max(1, depth >> 3);
     for (let i = 0; i < stride; ++i) {
       const left = i >= bpp ? line[i - bpp] : 0, up = prev[i], ul = i >= bpp ? prev[i - bpp] : 0;
       let p = 0;
@@ -133,11 +134,23 @@ function readIndexedPng(file) {
       }
       line[i] = (line[i] + p) & 255;
     }
+    rows.push(line);
+    prev = line;
+  }
+  return {width, height, depth, colour, channels, rows};
+}
+
+// The colour indices of an indexed PNG as the headless harness writes it (8 bits or fewer per
+// pixel).
+function readIndexedPng(file) {
+  const {width, height, depth, colour, rows} = readPngRows(fs.readFileSync(file));
+  if (colour !== 3) throw new Error(`${file}: not an indexed PNG`);
+  const out = new Uint8Array(width * height);
+  for (let y = 0; y < height; ++y) {
     for (let x = 0; x < width; ++x) {
       const bit = x * depth;
-      out[y * width + x] = (line[bit >> 3] >> (8 - depth - (bit & 7))) & ((1 << depth) - 1);
+      out[y * width + x] = (rows[y][bit >> 3] >> (8 - depth - (bit & 7))) & ((1 << depth) - 1);
     }
-    prev = line;
   }
   return {width, height, pixels: out};
 }
@@ -1008,44 +1021,10 @@ async function keyboard(a, browser, base, work) {
 // The pixels of a truecolour PNG (8 bits per channel, RGB or RGBA, no interlace) as Chromium's
 // screenshots are: {width, height, channels, data}.
 function readRgbPng(data) {
-  let pos = 8, width = 0, height = 0, channels = 0;
-  const idat = [];
-  while (pos < data.length) {
-    const length = data.readUInt32BE(pos);
-    const type = data.toString('latin1', pos + 4, pos + 8);
-    const body = data.subarray(pos + 8, pos + 8 + length);
-    if (type === 'IHDR') {
-      width = body.readUInt32BE(0), height = body.readUInt32BE(4);
-      if (body[8] !== 8 || (body[9] !== 2 && body[9] !== 6) || body[12] !== 0) {
-        throw new Error('not an 8-bit RGB or RGBA PNG');
-      }
-      channels = body[9] === 6 ? 4 : 3;
-    }
-    if (type === 'IDAT') idat.push(body);
-    pos += 12 + length;
-  }
-  const raw = zlib.inflateSync(Buffer.concat(idat));
-  const stride = width * channels;
-  const out = new Uint8Array(stride * height);
-  for (let y = 0; y < height; ++y) {
-    const filter = raw[y * (stride + 1)];
-    const line = out.subarray(y * stride, (y + 1) * stride);
-    line.set(raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1)));
-    const prev = y > 0 ? out.subarray((y - 1) * stride, y * stride) : new Uint8Array(stride);
-    for (let i = 0; i < stride; ++i) {
-      const left = i >= channels ? line[i - channels] : 0, up = prev[i];
-      const ul = i >= channels ? prev[i - channels] : 0;
-      let p = 0;
-      if (filter === 1) p = left;
-      else if (filter === 2) p = up;
-      else if (filter === 3) p = (left + up) >> 1;
-      else if (filter === 4) {
-        const e = left + up - ul, pa = Math.abs(e - left), pb = Math.abs(e - up), pc = Math.abs(e - ul);
-        p = pa <= pb && pa <= pc ? left : pb <= pc ? up : ul;
-      }
-      line[i] = (line[i] + p) & 255;
-    }
-  }
+  const {width, height, depth, colour, channels, rows} = readPngRows(data);
+  if (depth !== 8 || (colour !== 2 && colour !== 6)) throw new Error('not an 8-bit RGB or RGBA PNG');
+  const out = new Uint8Array(width * channels * height);
+  rows.forEach((row, y) => out.set(row, y * width * channels));
   return {width, height, channels, data: out};
 }
 

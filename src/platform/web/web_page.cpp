@@ -52,30 +52,11 @@ EM_JS(void, JsWake, (), {
 EM_JS(double, JsNow, (), { return performance.now(); });
 
 EM_JS(void, JsUnlockAudio, (), {
-    if (Module.orvaneAudio) {
-        if (Module.orvaneAudio.state === 'suspended') Module.orvaneAudio.resume();
-        return;
-    }
-    const AudioContext = window.AudioContext || window.webkitAudioContext;
-    if (AudioContext) Module.orvaneAudio = new AudioContext();
+    if (Module.orvaneUnlockAudio) Module.orvaneUnlockAudio();
 });
 
-// The window's beep: 880 Hz for 120 ms, with short ramps so that it does not click.
 EM_JS(void, JsBeep, (), {
-    const audio = Module.orvaneAudio;
-    if (!audio || audio.state !== 'running') return;
-    const t = audio.currentTime;
-    const tone = audio.createOscillator();
-    const gain = audio.createGain();
-    tone.type = 'square';
-    tone.frequency.value = 880;
-    gain.gain.setValueAtTime(0, t);
-    gain.gain.linearRampToValueAtTime(0.12, t + 0.005);
-    gain.gain.setValueAtTime(0.12, t + 0.115);
-    gain.gain.linearRampToValueAtTime(0, t + 0.12);
-    tone.connect(gain).connect(audio.destination);
-    tone.start(t);
-    tone.stop(t + 0.13);
+    if (Module.orvaneBeep) Module.orvaneBeep();
 });
 
 EM_JS(void, JsAppendConsole, (const char* text, int size), {

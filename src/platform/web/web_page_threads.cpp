@@ -57,32 +57,13 @@ double NowMs() {
 
 void UnlockAudio() {
     MAIN_THREAD_EM_ASM({
-        if (Module.orvaneAudio) {
-            if (Module.orvaneAudio.state === 'suspended') Module.orvaneAudio.resume();
-            return;
-        }
-        const AudioContext = window.AudioContext || window.webkitAudioContext;
-        if (AudioContext) Module.orvaneAudio = new AudioContext();
+        if (Module.orvaneUnlockAudio) Module.orvaneUnlockAudio();
     });
 }
 
 void Beep() {
-    // The one-thread build's beep: 880 Hz for 120 ms, with short ramps.
     MAIN_THREAD_EM_ASM({
-        const audio = Module.orvaneAudio;
-        if (!audio || audio.state !== 'running') return;
-        const t = audio.currentTime;
-        const tone = audio.createOscillator();
-        const gain = audio.createGain();
-        tone.type = 'square';
-        tone.frequency.value = 880;
-        gain.gain.setValueAtTime(0, t);
-        gain.gain.linearRampToValueAtTime(0.12, t + 0.005);
-        gain.gain.setValueAtTime(0.12, t + 0.115);
-        gain.gain.linearRampToValueAtTime(0, t + 0.12);
-        tone.connect(gain).connect(audio.destination);
-        tone.start(t);
-        tone.stop(t + 0.13);
+        if (Module.orvaneBeep) Module.orvaneBeep();
     });
 }
 
