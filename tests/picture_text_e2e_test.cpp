@@ -262,7 +262,7 @@ TEST(PictureText, FilesThatAreNoPictureEndWithOneAndSayWhy) {
     const struct {
         std::string file, says;
     } cases[] = {
-        {"missing.orv", "cannot open"},
+        {"missing.orv", "missing.orv: No such file or directory"},
         {"short.orv", "file too short"},
         {"bare.png", "a PNG without an Orvane picture"},
     };

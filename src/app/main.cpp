@@ -63,7 +63,8 @@ static int PrintPicture(const std::string& path) {
         case PictureFile::kRead:
             break;
         case PictureFile::kCannotOpen:
-            std::fprintf(stderr, "orvane: cannot open %s\n", path.c_str());
+            std::fprintf(stderr, "orvane: cannot open %s: %s\n", path.c_str(),
+                         platform.open_error().c_str());
             return 1;
         case PictureFile::kNotImageFile:
             std::fprintf(stderr, "orvane: %s: not an Orvane image file or picture: %s\n",

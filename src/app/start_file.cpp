@@ -21,7 +21,7 @@ bool ReadStartFile(Platform& platform, const std::string& path, StartFile& file,
     }
     const std::string refusal = ReadImageToOpen(platform, path, file.image);
     if (refusal == "cannot open") {
-        error = "cannot open " + path;
+        error = "cannot open " + path + ": " + platform.open_error();
         return false;
     }
     if (!refusal.empty()) {
