@@ -47,8 +47,8 @@ bool WidthSupported(VectorWidth width) {
                    __builtin_cpu_supports("fma");
     }
     return false;
-#elif defined(__wasm_simd128__) && defined(__SSE2__)
-    // WebAssembly SIMD is there whenever the module loads at all.
+#elif defined(__wasm_simd128__)
+    // WebAssembly SIMD is there whenever the module loads at all (row_counts_wasm.cpp).
     return width == VectorWidth::Scalar || width == VectorWidth::Sse2;
 #else
     return width == VectorWidth::Scalar;

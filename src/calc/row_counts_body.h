@@ -23,11 +23,17 @@
 //   masked off by `live`. The z of each group stays in registers: only a refill goes through
 //   memory.
 
+// A width's file may define ORVANE_ROW_INLINE to force the groups' lambdas inline where its
+// compiler would leave them apart (their captured registers then go through memory).
+#ifndef ORVANE_ROW_INLINE
+#define ORVANE_ROW_INLINE
+#endif
+
 // Calls f(std::integral_constant<int, I>) for I = 0 .. G-1, so that each group's registers are
 // named by a constant and never need an address.
 template <int G, class F>
-inline void ForGroups(F&& f) {
-    [&]<int... I>(std::integer_sequence<int, I...>) {
+ORVANE_ROW_INLINE inline void ForGroups(F&& f) {
+    [&]<int... I>(std::integer_sequence<int, I...>) ORVANE_ROW_INLINE {
         (f(std::integral_constant<int, I>{}), ...);
     }
     (std::make_integer_sequence<int, G>{});
@@ -41,7 +47,7 @@ template <int L>
 struct LaneBook {
     int index[L] = {};
     std::uint32_t deadline[L] = {};  // the step at which the lane completes ITER iterations
-    unsigned live = 0;          // bit j for lane j
+    unsigned live = 0;               // bit j for lane j
     std::uint32_t next_deadline = 0xFFFFFFFFu;
 
     void Renew() {
@@ -84,7 +90,7 @@ void CountFloatChunk(const RowInput& in, int first, int count, std::uint8_t* out
     const F zero = V::ToF(V::Splat(0.0));
     const F y_start = V::ToF(V::Splat(static_cast<double>(in.y)));
 
-    auto step = [&](auto I) {
+    auto step = [&](auto I) ORVANE_ROW_INLINE {
         const D zrd = V::ToD(zr[I]), zid = V::ToD(zi[I]);
         const D zr2 = V::ToD(zr[I] * zr[I]);
         D zi2, escape_sum;
@@ -107,7 +113,7 @@ void CountFloatChunk(const RowInput& in, int first, int count, std::uint8_t* out
     // Pass 1: blocks of G * V::kLanes consecutive samples.
     for (int base = 0; base < count; base += G * V::kLanes) {
         unsigned active[G];
-        ForGroups<G>([&](auto I) {
+        ForGroups<G>([&](auto I) ORVANE_ROW_INLINE {
             const int k0 = base + I * V::kLanes;
             if (k0 + V::kLanes <= count) {
                 const F x = V::LoadXs(in.xs + first + k0);
@@ -138,13 +144,13 @@ void CountFloatChunk(const RowInput& in, int first, int count, std::uint8_t* out
         unsigned any_active = 1;
         for (std::uint32_t s = 0; s < short_steps && any_active != 0; ++s) {
             unsigned escaped[G], any = 0;
-            ForGroups<G>([&](auto I) {
+            ForGroups<G>([&](auto I) ORVANE_ROW_INLINE {
                 escaped[I] = step(I) & active[I];
                 any |= escaped[I];
             });
             if (any != 0) {
                 any_active = 0;
-                ForGroups<G>([&](auto I) {
+                ForGroups<G>([&](auto I) ORVANE_ROW_INLINE {
                     for (unsigned bits = escaped[I]; bits != 0; bits &= bits - 1) {
                         out[base + I * V::kLanes + __builtin_ctz(bits)] =
                             static_cast<std::uint8_t>(s);
@@ -154,7 +160,7 @@ void CountFloatChunk(const RowInput& in, int first, int count, std::uint8_t* out
                 });
             }
         }
-        ForGroups<G>([&](auto I) {
+        ForGroups<G>([&](auto I) ORVANE_ROW_INLINE {
             if (active[I] == 0) return;
             alignas(64) float a_zr[2 * V::kLanes], a_zi[2 * V::kLanes];
             alignas(64) double a_cre[V::kLanes];
@@ -179,43 +185,44 @@ void CountFloatChunk(const RowInput& in, int first, int count, std::uint8_t* out
     std::uint32_t t = 0;
     // Stores the finished lanes of group I (escaped at step t, or at their deadline; none when
     // `store` is false) and loads the next survivors into them, for step `from`.
-    auto load = [&](auto I, unsigned lanes, std::uint32_t from, bool store, unsigned escaped) {
-        auto& b = book[I];
-        alignas(64) float a_zr[2 * V::kLanes], a_zi[2 * V::kLanes];
-        alignas(64) double a_cre[V::kLanes];
-        V::StoreF(a_zr, zr[I]), V::StoreF(a_zi, zi[I]), V::StoreD(a_cre, cre[I]);
-        for (unsigned bits = lanes; bits != 0; bits &= bits - 1) {
-            const int j = __builtin_ctz(bits);
-            if (store) {
-                out[b.index[j]] = static_cast<std::uint8_t>(
-                    (escaped >> j) & 1u ? iter - 1 - (b.deadline[j] - t) : iter);
-            }
-            if (next >= survivors) {
-                b.live &= ~(1u << j);
-                continue;
-            }
-            const Survivor& q = queue[next++];
-            b.index[j] = q.index;
-            b.deadline[j] = from + rest - 1;
-            a_zr[j] = q.zr, a_zi[j] = q.zi, a_cre[j] = q.cre;
-            b.live |= 1u << j;
-        }
-        zr[I] = V::LoadF(a_zr), zi[I] = V::LoadF(a_zi), cre[I] = V::LoadD(a_cre);
-        b.Renew();
-    };
-    ForGroups<G>([&](auto I) {
+    auto load = [&](auto I, unsigned lanes, std::uint32_t from, bool store, unsigned escaped)
+                    ORVANE_ROW_INLINE {
+                        auto& b = book[I];
+                        alignas(64) float a_zr[2 * V::kLanes], a_zi[2 * V::kLanes];
+                        alignas(64) double a_cre[V::kLanes];
+                        V::StoreF(a_zr, zr[I]), V::StoreF(a_zi, zi[I]), V::StoreD(a_cre, cre[I]);
+                        for (unsigned bits = lanes; bits != 0; bits &= bits - 1) {
+                            const int j = __builtin_ctz(bits);
+                            if (store) {
+                                out[b.index[j]] = static_cast<std::uint8_t>(
+                                    (escaped >> j) & 1u ? iter - 1 - (b.deadline[j] - t) : iter);
+                            }
+                            if (next >= survivors) {
+                                b.live &= ~(1u << j);
+                                continue;
+                            }
+                            const Survivor& q = queue[next++];
+                            b.index[j] = q.index;
+                            b.deadline[j] = from + rest - 1;
+                            a_zr[j] = q.zr, a_zi[j] = q.zi, a_cre[j] = q.cre;
+                            b.live |= 1u << j;
+                        }
+                        zr[I] = V::LoadF(a_zr), zi[I] = V::LoadF(a_zi), cre[I] = V::LoadD(a_cre);
+                        b.Renew();
+                    };
+    ForGroups<G>([&](auto I) ORVANE_ROW_INLINE {
         book[I].live = 0;
         load(I, (1u << V::kLanes) - 1, 0, false, 0);
     });
     for (;;) {
         unsigned escaped[G], any = 0;
-        ForGroups<G>([&](auto I) {
+        ForGroups<G>([&](auto I) ORVANE_ROW_INLINE {
             escaped[I] = step(I) & book[I].live;
             any |= escaped[I] | (t == book[I].next_deadline);
         });
         if (any != 0) {
             unsigned live = 0;
-            ForGroups<G>([&](auto I) {
+            ForGroups<G>([&](auto I) ORVANE_ROW_INLINE {
                 unsigned finished = escaped[I];
                 if (t == book[I].next_deadline) {
                     for (int j = 0; j < V::kLanes; ++j) {
@@ -250,7 +257,7 @@ void CountFixedChunk(const RowInput& in, int first, int count, std::uint8_t* out
     U cre[G];  // Mandelbrot: cx_fix of each lane's sample
     const U y_start = V::SplatU(static_cast<std::uint32_t>(in.y_fix));
 
-    auto step = [&](auto I) {
+    auto step = [&](auto I) ORVANE_ROW_INLINE {
         const U zi2 = V::MulS32(zi[I], zi[I]) >> 16;
         const U zr2 = V::MulS32(zr[I], zr[I]) >> 16;
         const U cross = V::MulS32(zr[I], zi[I]);
@@ -264,7 +271,7 @@ void CountFixedChunk(const RowInput& in, int first, int count, std::uint8_t* out
     // Pass 1: blocks of G * V::kLanes consecutive samples.
     for (int base = 0; base < count; base += G * V::kLanes) {
         unsigned active[G];
-        ForGroups<G>([&](auto I) {
+        ForGroups<G>([&](auto I) ORVANE_ROW_INLINE {
             const int k0 = base + I * V::kLanes;
             if (k0 + V::kLanes <= count) {
                 const U x = V::LoadXsFix(in.xs_fix + first + k0);
@@ -295,13 +302,13 @@ void CountFixedChunk(const RowInput& in, int first, int count, std::uint8_t* out
         unsigned any_active = 1;
         for (std::uint32_t s = 0; s < short_steps && any_active != 0; ++s) {
             unsigned escaped[G], any = 0;
-            ForGroups<G>([&](auto I) {
+            ForGroups<G>([&](auto I) ORVANE_ROW_INLINE {
                 escaped[I] = step(I) & active[I];
                 any |= escaped[I];
             });
             if (any != 0) {
                 any_active = 0;
-                ForGroups<G>([&](auto I) {
+                ForGroups<G>([&](auto I) ORVANE_ROW_INLINE {
                     for (unsigned bits = escaped[I]; bits != 0; bits &= bits - 1) {
                         out[base + I * V::kLanes + __builtin_ctz(bits)] =
                             static_cast<std::uint8_t>(s);
@@ -311,7 +318,7 @@ void CountFixedChunk(const RowInput& in, int first, int count, std::uint8_t* out
                 });
             }
         }
-        ForGroups<G>([&](auto I) {
+        ForGroups<G>([&](auto I) ORVANE_ROW_INLINE {
             if (active[I] == 0) return;
             alignas(64) std::uint64_t a_zr[V::kLanes], a_zi[V::kLanes], a_cre[V::kLanes];
             V::StoreU(a_zr, zr[I]), V::StoreU(a_zi, zi[I]), V::StoreU(a_cre, cre[I]);
@@ -335,7 +342,8 @@ void CountFixedChunk(const RowInput& in, int first, int count, std::uint8_t* out
     LaneBook<V::kLanes> book[G];
     int next = 0;
     std::uint32_t t = 0;
-    auto load = [&](auto I, unsigned lanes, std::uint32_t from, bool store, unsigned escaped) {
+    auto load = [&](auto I, unsigned lanes, std::uint32_t from, bool store,
+                    unsigned escaped) ORVANE_ROW_INLINE {
         auto& b = book[I];
         alignas(64) std::uint64_t a_zr[V::kLanes], a_zi[V::kLanes], a_cre[V::kLanes];
         V::StoreU(a_zr, zr[I]), V::StoreU(a_zi, zi[I]), V::StoreU(a_cre, cre[I]);
@@ -359,19 +367,19 @@ void CountFixedChunk(const RowInput& in, int first, int count, std::uint8_t* out
         zr[I] = V::LoadU(a_zr), zi[I] = V::LoadU(a_zi), cre[I] = V::LoadU(a_cre);
         b.Renew();
     };
-    ForGroups<G>([&](auto I) {
+    ForGroups<G>([&](auto I) ORVANE_ROW_INLINE {
         book[I].live = 0;
         load(I, (1u << V::kLanes) - 1, 0, false, 0);
     });
     for (;;) {
         unsigned escaped[G], any = 0;
-        ForGroups<G>([&](auto I) {
+        ForGroups<G>([&](auto I) ORVANE_ROW_INLINE {
             escaped[I] = step(I) & book[I].live;
             any |= escaped[I] | (t == book[I].next_deadline);
         });
         if (any != 0) {
             unsigned live = 0;
-            ForGroups<G>([&](auto I) {
+            ForGroups<G>([&](auto I) ORVANE_ROW_INLINE {
                 unsigned finished = escaped[I];
                 if (t == book[I].next_deadline) {
                     for (int j = 0; j < V::kLanes; ++j) {

@@ -8,15 +8,12 @@
 
 #include "calc/row_counts.h"
 
-// WebAssembly builds with 128-bit SIMD and SSE2 enabled compile these loops as they are: the
-// toolchain's SSE2 header maps each intrinsic onto WebAssembly SIMD with the same results.
-#if defined(__x86_64__) || (defined(__wasm_simd128__) && defined(__SSE2__))
+// WebAssembly builds with 128-bit SIMD take row_counts_wasm.cpp for this width instead.
+#if defined(__x86_64__)
 #include <emmintrin.h>
 
-#if defined(__x86_64__)
 #pragma GCC push_options
 #pragma GCC target("sse2")
-#endif
 
 namespace orvane {
 namespace sse2 {
@@ -82,11 +79,9 @@ void CountRowSse2(const RowInput& in, std::uint8_t* counts) {
 
 }  // namespace orvane
 
-#if defined(__x86_64__)
 #pragma GCC pop_options
-#endif
 
-#else
+#elif !defined(__wasm_simd128__)
 
 namespace orvane {
 void CountRowSse2(const RowInput& in, std::uint8_t* counts) {
