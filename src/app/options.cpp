@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "files/image_file.h"
+
 namespace orvane {
 
 namespace {
@@ -53,14 +55,24 @@ std::string ReadScriptFile(const std::string& path) {
     return ss.str();
 }
 
-// "SET,CALC,ULCX,ULCY,SQSW,PIXS,ITER", within the ranges alter mode keeps.
+// A window whose every sample, resume position and magnification an image file of it holds:
+// finite, and its corner and side each within a quarter of the loader's bound, so that the
+// samples past the far corner (a step beyond it, one more after an alter-mode step) stay inside.
+bool WithinImageFileReach(const Options::Picture& p) {
+    const double reach = kFarthestCoordinate / 4.0;
+    return std::fabs(p.ulcx) <= reach && std::fabs(p.ulcy) <= reach && p.sqsw <= reach &&
+           std::isfinite(static_cast<float>(4.0 / p.sqsw));
+}
+
+// "SET,CALC,ULCX,ULCY,SQSW,PIXS,ITER", within the ranges alter mode keeps and a window that the
+// program's image files hold.
 Options::Picture ParsePicture(const std::string& text) {
     Options::Picture p;
     char tail = 0;
     if (std::sscanf(text.c_str(), "%d,%d,%f,%f,%f,%d,%d%c", &p.set, &p.calc, &p.ulcx, &p.ulcy,
                     &p.sqsw, &p.pixs, &p.iter, &tail) != 7 ||
         (p.set != 0 && p.set != 1) || (p.calc != 0 && p.calc != 1) || !(p.sqsw > 0.0f) ||
-        p.pixs < 20 || p.pixs > 650 || p.iter < 30 || p.iter > 254) {
+        p.pixs < 20 || p.pixs > 650 || p.iter < 30 || p.iter > 254 || !WithinImageFileReach(p)) {
         throw OptionsError("bad value for --picture: '" + text +
                            "' (want SET,CALC,ULCX,ULCY,SQSW,PIXS,ITER)");
     }

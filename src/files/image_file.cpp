@@ -127,13 +127,6 @@ bool Within(std::int64_t v, std::int64_t lo, std::int64_t hi) {
     return v >= lo && v <= hi;
 }
 
-// Alter mode keeps the window's corners within a few units of the origin (each corner step is
-// bounded by +-2, the side by 4, a zoom stays inside the window) and the Julia constant within
-// +-2 and one step; far beyond that lies only what no save writes. Below this bound every value
-// the kernels compute stays finite (|z|^2 at most COMP before a step, so z after it at most
-// about 32767 + |c|, squared well inside float32), so a picture loaded with it saves again.
-constexpr float kFarthestCoordinate = 1e6f;
-
 // The first float32 field of the header that holds a NaN or an infinity, or a coordinate beyond
 // kFarthestCoordinate, as a reason.
 std::string_view FloatFieldRefusal(const Params& a, const CalcState& c) {

@@ -101,6 +101,14 @@ std::string_view CheckImageFile(std::span<const std::uint8_t> file, const Screen
 std::string_view ReadImageFileBytes(Platform& platform, File& file, const ScreenConfig& screen,
                                     std::vector<std::uint8_t>& bytes);
 
+// Alter mode keeps the window's corners within a few units of the origin (each corner step is
+// bounded by +-2, the side by 4, a zoom stays inside the window) and the Julia constant within
+// +-2 and one step; far beyond that lies only what no save writes. Below this bound every value
+// the kernels compute stays finite (|z|^2 at most COMP before a step, so z after it at most
+// about 32767 + |c|, squared well inside float32), so a picture loaded with it saves again. A
+// picture started from the command line (--picture) is held to it too.
+inline constexpr float kFarthestCoordinate = 1e6f;
+
 // An image file read whole and checked (ReadCheckedImageFile). Moving it keeps the views of
 // `contents` valid (they point into `bytes`, whose block moves with it); it is not copied.
 struct ImageFileRead {
