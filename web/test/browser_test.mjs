@@ -873,6 +873,17 @@ async function keyboard(a, browser, base, work) {
     const shown = getComputedStyle(c).display !== 'none';
     return shown && a.top >= b.top && a.bottom <= b.bottom && a.left >= b.left && a.right <= b.right;
   });
+  // A failed open's reason stands there with the panel's FileOpenError! and goes with the key
+  // that acknowledges it, not left over the picture nor shown again with a later message.
+  const FAILED = 'msmc:\\nodir\\x.orv<ret>';
+  await shell.type(FAILED);
+  const reason = await shell.hook('consoleText');
+  check(reason === 'orvane: cannot create c:\\nodir\\x.orv: No such file or directory\n' && await over(),
+        'files: a failed open says why over the canvas', JSON.stringify(reason));
+  await shell.type('<sp>');
+  check(await shell.hook('consoleText') === '' && !(await over()),
+        'files: the key that acknowledges a failed open takes its reason away',
+        JSON.stringify(await shell.hook('consoleText')));
   const TEXT = 'DOS COMMAND Could Not Be Started: no command shell in a web browser\n\n Press Any Key To Resume !! ';
   for (const round of ['first', 'second']) {
     await shell.type('mdd');
@@ -882,7 +893,7 @@ async function keyboard(a, browser, base, work) {
     await shell.type('<sp>');
     check(await shell.hook('consoleText') === '' && !(await over()), `shell: the key takes it away, ${round} escape`);
   }
-  await checkScreen(shell, native(a, 'mdd<sp>mdd<sp>'), 'shell: the picture is back after two escapes');
+  await checkScreen(shell, native(a, FAILED + '<sp>mdd<sp>mdd<sp>'), 'shell: the picture is back after two escapes');
   const files = JSON.stringify(await shell.hook('driveFiles'));
   check(files === JSON.stringify(['tmp.orv']), 'shell: the snapshot stays stored, the spill file does not', files);
   await shell.close();

@@ -36,6 +36,9 @@ struct WebPlatform::State {
     // changed: during a calculation that is a few rows.
     PresentBand band{PixelLayout::RgbaBytes};
     std::vector<std::uint32_t> frame = std::vector<std::uint32_t>(Screen::kWidth * Screen::kHeight);
+    // Error lines stand over the canvas beside the panel's message that waits for a key; that
+    // key takes them away, as the console's key does its lines.
+    bool error_lines_shown = false;
 };
 
 namespace {
@@ -120,6 +123,10 @@ int WebPlatform::TakeKey() {
     }
     const int code = s.keys.front();
     s.keys.pop_front();
+    if (s.error_lines_shown) {
+        s.error_lines_shown = false;
+        web::ClearConsole();
+    }
     // What the key starts is shown once it has run a frame, so that a short calculation costs
     // no yield at all.
     s.last_check = web::NowMs();
@@ -133,6 +140,7 @@ void WebPlatform::ConsoleWrite(std::string_view text) {
 
 void WebPlatform::ErrorWrite(std::string_view text) {
     web::AppendConsole(text);
+    state_->error_lines_shown = true;
 }
 
 void WebPlatform::Bell() {
@@ -149,6 +157,7 @@ void WebPlatform::ConsoleWaitKey() {
     }
     s.keys.clear();
     // The console's lines were there for this key: the program has the screen again.
+    s.error_lines_shown = false;
     web::ClearConsole();
 }
 
