@@ -212,6 +212,31 @@ TEST(ImageFileE2E, ImpossibleFilesAreRefusedWithTheirReason) {
     }
 }
 
+// A picture started from the command line is one whose file loads back: a window the loader
+// would refuse (a coordinate not finite or beyond its reach, a side whose magnification float32
+// cannot hold) is a bad option, and the widest and narrowest windows taken save and load.
+TEST(ImageFileE2E, PictureStartsTakeOnlyWindowsWhoseFilesLoad) {
+    const std::string keys = "<after 700>msmc:\\v.orv<ret><sp>mlmc:\\v.orv<ret>";
+    for (const char* refused :
+         {"0,1,nan,2,4,40,30", "0,1,-2,inf,4,40,30", "0,1,-2e6,2e6,4e6,40,30", "0,1,-2,2,4e6,40,30",
+          "0,1,-2,2,1e-39,40,30", "0,1,-2,2,inf,40,30"}) {
+        SCOPED_TRACE(refused);
+        TempDir dir;
+        HeadlessResult r = RunHeadless(keys, {"--picture", refused}, dir.path());
+        EXPECT_EQ(r.process.exit_code, 2);
+        EXPECT_NE(r.process.err.find("bad value for --picture"), std::string::npos)
+            << r.process.err;
+    }
+    for (const char* taken : {"0,1,-2.5e5,2.5e5,2.5e5,40,30", "1,0,2.5e5,-2.5e5,2.5e5,20,30",
+                              "0,1,-2,2,1e-37,40,30", "1,1,-2,2,1e-37,650,254"}) {
+        SCOPED_TRACE(taken);
+        TempDir dir;
+        HeadlessResult r = RunHeadless(keys, {"--picture", taken}, dir.path());
+        ASSERT_EQ(r.process.exit_code, 0) << r.process.err;
+        EXPECT_EQ(r.TextAt(18, 3, 13), " Loaded OK!!!");
+    }
+}
+
 TEST(ImageFileE2E, FileOfPixs200LoadsIntoPixs120) {
     TempDir dir;
     WritePictureFile(dir, "p200.orv", 200);

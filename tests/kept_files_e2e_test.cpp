@@ -304,6 +304,16 @@ TEST_F(KeptFilesE2E, NamesAsLongAsTheFileSystemAllows) {
         EXPECT_EQ(r.exit_code, 0) << r.err;
         EXPECT_EQ(ReadFileBytes(dir / png).size() > 8, true);
     }
+    // One byte more is a name the folder cannot take: it fails as a create does, saying why,
+    // not as a full disk after the whole picture was written.
+    TempDir dir;
+    const std::string png = std::string(252, 'p') + ".png";
+    ProcessResult r = RunProcess(
+        ORVANE_BINARY, {"--render", png, "--size", "100", "--picture", "0,0,-2,2,4,120,150"},
+        dir.path());
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "orvane: cannot create " + png + ": File name too long\n");
+    EXPECT_TRUE(DirectoryEntries(dir.path()).empty());
 }
 
 // A file that cannot be created or opened: the panel keeps its own texts, and one line on the

@@ -283,6 +283,10 @@ std::unique_ptr<File> Platform::CreateTemporary(const std::string& target, std::
         if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return Failed(errno);
         mode = st.st_mode & 07777;
         group = st.st_gid;
+    } else if (errno != ENOENT) {
+        // A name the folder cannot take (too long, say): the temporary file, named shorter,
+        // would be written whole before the rename failed on it.
+        return Failed(errno);
     } else {
         mode_t mask = ::umask(0);
         ::umask(mask);

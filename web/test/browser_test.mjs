@@ -1001,6 +1001,17 @@ async function keyboard(a, browser, base, work) {
     const shown = getComputedStyle(c).display !== 'none';
     return shown && a.top >= b.top && a.bottom <= b.bottom && a.left >= b.left && a.right <= b.right;
   });
+  // A failed open's reason is for the developer console: nothing of it stands over the picture,
+  // now or with a later message.
+  const FAILED = 'msmc:\\nodir\\x.orv<ret>';
+  const warnings = [];
+  shell.page.on('console', m => { if (m.type() === 'warning') warnings.push(m.text()); });
+  await shell.type(FAILED);
+  check(await shell.hook('consoleText') === '' && !(await over()) &&
+        warnings.includes('orvane: cannot create c:\\nodir\\x.orv: No such file or directory'),
+        'files: a failed open says why on the developer console, not over the canvas',
+        JSON.stringify([await shell.hook('consoleText'), warnings]));
+  await shell.type('<sp>');
   const TEXT = 'DOS COMMAND Could Not Be Started: no command shell in a web browser\n\n Press Any Key To Resume !! ';
   for (const round of ['first', 'second']) {
     await shell.type('mdd');
@@ -1010,7 +1021,7 @@ async function keyboard(a, browser, base, work) {
     await shell.type('<sp>');
     check(await shell.hook('consoleText') === '' && !(await over()), `shell: the key takes it away, ${round} escape`);
   }
-  await checkScreen(shell, native(a, 'mdd<sp>mdd<sp>'), 'shell: the picture is back after two escapes');
+  await checkScreen(shell, native(a, FAILED + '<sp>mdd<sp>mdd<sp>'), 'shell: the picture is back after two escapes');
   const files = JSON.stringify(await shell.hook('driveFiles'));
   check(files === JSON.stringify(['tmp.orv']), 'shell: the snapshot stays stored, the spill file does not', files);
   await shell.close();
