@@ -436,6 +436,8 @@ TEST(CheckImageFile, SaysWhyAFileHeldInMemoryIsRefused) {
         {"no zero after the banner", [](auto& f) { f[24] = ' '; }, "bad banner"},
         {"fix_bits 40", [&](auto& f) { put16(f, 50, 40); }, "bad fix_bits"},
         {"PIXS 0", [&](auto& f) { put16(f, 41, 0); }, "PIXS out of range"},
+        // From PIXS 21 a step of alter mode leaves the range (16): no save holds such a value.
+        {"PIXS 21", [&](auto& f) { put16(f, 41, 21); }, "PIXS out of range"},
         {"CMOD 0", [&](auto& f) { put16(f, 78, 0); }, "CMOD out of range"},
         {"row 121", [&](auto& f) { put16(f, 154, 121); }, "row out of range"},
         {"resume_col 0", [&](auto& f) { put16(f, 171, 0); }, "resume position out of range"},

@@ -52,7 +52,7 @@ class RandomPictures {
         p.SET = static_cast<std::int16_t>(engine / 2);
         p.CALC = static_cast<std::int16_t>(engine % 2);
         p.ULCX = Real(-2.5f, 1.0f), p.ULCY = Real(-1.5f, 1.5f), p.SQSW = Real(0.001f, 4.0f);
-        p.PIXS = static_cast<std::int16_t>(Int(20, 48));
+        p.PIXS = static_cast<std::int16_t>(5 * Int(4, 10));
         p.ITER = static_cast<std::uint8_t>(Int(0, 255));
         p.COMP = static_cast<std::int16_t>(Int(1, 64));
         p.CMOD = static_cast<std::int16_t>(Int(1, 300));
@@ -185,6 +185,8 @@ TEST(PictureText, BadTextsNameTheFieldAndEndWithTwo) {
         {"0,0,-2,2,4,120,150,4,16,-1.3,2e6", "CONY '2e6' (want a finite number, at most 1000000 in size)"},
         {"0,0,9e5,2,2e5,120,150", "LRCX = ULCX + SQSW"},
         {"0,0,-2,2,4,19,150", "PIXS '19' (want a whole number, 20 to 650)"},
+        {"0,0,-2,2,4,21,150", "PIXS '21' (want a whole number, 20 to 650, in steps of 5)"},
+        {"0,0,-2,2,1e-39,40,150", "(want a side whose magnification 4 / SQSW a float32 holds)"},
         {"0,0,-2,2,4,120,256", "ITER '256' (want a whole number, 0 to 255)"},
         {"0,0,-2,2,4,120,-1", "ITER '-1'"},
         {"0,0,-2,2,4,120,150,4,0,-1.3,0", "CMOD '0'"},

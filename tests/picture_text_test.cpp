@@ -63,9 +63,11 @@ TEST(PictureTextReals, EveryWrittenTextReadsBackToThePicture) {
         Picture p;
         p.SET = static_cast<std::int16_t>(rng()), p.CALC = static_cast<std::int16_t>(rng());
         p.ULCX = real(kFarthestCoordinate / 2), p.ULCY = real(kFarthestCoordinate / 2);
-        p.SQSW = real(kFarthestCoordinate / 2);
+        // A side whose magnification 4 / SQSW a float32 holds, as every file's does.
+        do p.SQSW = real(kFarthestCoordinate / 2);
+        while (!std::isfinite(static_cast<float>(4.0 / static_cast<double>(p.SQSW))));
         p.CONX = real(kFarthestCoordinate), p.CONY = real(kFarthestCoordinate);
-        p.PIXS = static_cast<std::int16_t>(20 + rng() % 631);
+        p.PIXS = static_cast<std::int16_t>(5 * (4 + rng() % 127));
         p.ITER = static_cast<std::uint8_t>(rng());
         p.COMP = static_cast<std::int16_t>(rng());
         p.CMOD = static_cast<std::int16_t>(1 + rng() % 32767);

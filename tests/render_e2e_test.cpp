@@ -152,9 +152,9 @@ INSTANTIATE_TEST_SUITE_P(
                       CountsCase{{1, 0, "-1.8,1.2,2.4", 120}, 650},  // Julia fixed
                       CountsCase{{1, 1, "-1.8,1.2,2.4", 120}, 650},  // Julia float
                       CountsCase{{0, 0, "-2,2,4", 150}, 20},
-                      CountsCase{{0, 1, "-0.8,0.3,0.6", 200}, 137},
-                      CountsCase{{1, 0, "-2,2,4", 60}, 333},
-                      CountsCase{{1, 1, "-0.5,0.5,1", 90}, 501},
+                      CountsCase{{0, 1, "-0.8,0.3,0.6", 200}, 135},
+                      CountsCase{{1, 0, "-2,2,4", 60}, 335},
+                      CountsCase{{1, 1, "-0.5,0.5,1", 90}, 505},
                       CountsCase{{0, 0, "-0.75,0.25,0.5", 254}, 295}),
     [](const ::testing::TestParamInfo<CountsCase>& info) {
         const Picture& p = info.param.picture;

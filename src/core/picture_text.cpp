@@ -76,10 +76,25 @@ bool ParseReal(std::string_view name, std::string_view field, float& out, std::s
 
 // The lower-right corner follows from the upper-left one and the side, and an image file holds
 // it within the same bound.
+// PIXS in alter mode's steps of 5: from any other value a step may leave the range, and the
+// picture's file would not load again.
+bool CheckPixsStep(std::string_view field, int pixs, std::string& error) {
+    if (pixs % 5 == 0) return true;
+    error = Quoted("PIXS", field) + " (want a whole number, 20 to 650, in steps of 5)";
+    return false;
+}
+
+// The window's derived values as an image file holds them: the lower-right corner within
+// kFarthestCoordinate, the magnification 4 / SQSW a finite float32.
 bool CheckLowerRight(const Picture& p, std::string& error) {
     Params a;
     a.ULCX = p.ULCX, a.ULCY = p.ULCY, a.SQSW = p.SQSW;
     DeriveLowerRight(a);
+    if (!std::isfinite(static_cast<float>(4.0 / static_cast<double>(p.SQSW)))) {
+        error = Quoted("SQSW", RealText(p.SQSW)) + " (want a side whose magnification 4 / SQSW " +
+                "a float32 holds)";
+        return false;
+    }
     for (const auto& [name, sum, value] :
          {std::tuple{"LRCX", "ULCX + SQSW", a.LRCX}, {"LRCY", "ULCY - SQSW", a.LRCY}}) {
         if (std::fabs(value) > kFarthestCoordinate) {
@@ -164,7 +179,7 @@ std::optional<Picture> ParsePicture(std::string_view text, std::string& error) {
         ParseInteger("CALC", f[1], kShortLo, kShortHi, p.CALC, error) &&
         ParseReal("ULCX", f[2], p.ULCX, error) && ParseReal("ULCY", f[3], p.ULCY, error) &&
         ParseReal("SQSW", f[4], p.SQSW, error) &&
-        ParseInteger("PIXS", f[5], 20, 650, p.PIXS, error) &&
+        ParseInteger("PIXS", f[5], 20, 650, p.PIXS, error) && CheckPixsStep(f[5], p.PIXS, error) &&
         ParseInteger("ITER", f[6], 0, 255, p.ITER, error) &&
         (f.size() == 7 ||
          (ParseInteger("COMP", f[7], kShortLo, kShortHi, p.COMP, error) &&

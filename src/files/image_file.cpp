@@ -217,9 +217,10 @@ std::string_view ImageHeaderRefusal(const Params& a, const CalcState& c, ScreenB
                                     const ScreenConfig& screen, long file_length) {
     // The engines' 16.16 format: another value breaks comp_fix of every later picture.
     if (a.fix_bits != 16) return "bad fix_bits";
-    // The buffers: PIXS as alter mode bounds it, a colour modulus the engines can divide by.
+    // The buffers: PIXS as alter mode bounds it, in its steps of 5 (from any other value a step
+    // may leave the range), a colour modulus the engines can divide by.
     const std::int64_t pixs = a.PIXS;
-    if (!Within(pixs, 20, 650)) return "PIXS out of range";
+    if (!Within(pixs, 20, 650) || pixs % 5 != 0) return "PIXS out of range";
     if (a.CMOD < 1) return "CMOD out of range";
     if (std::string_view why = FloatFieldRefusal(a, c); !why.empty()) return why;
     if (std::string_view why = CalculationStateRefusal(a, c); !why.empty()) return why;
