@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The README's commands. Everything else is CMake's business.
 JOBS ?= $(shell nproc)
 BUILD := build/release

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The benchmarks' pictures: a program set up for a window, SET and CALC as a new image of it is
 // (parameters, derived values, buffers, image area), and put back to the start of that image
 // before every timed calculation.

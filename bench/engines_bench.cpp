@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The engines' arithmetic and the engines on whole pictures, in one run: the straightforward
 // kernel (the baseline: one sample at a time, its values kept in CalcState, as the plain engines
 // do) against the production engines' vector loops on one thread and on every core, on

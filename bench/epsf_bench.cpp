@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cost of an EPSF export at the largest picture (PIXS 650): the text alone, and the whole
 // export with its dialogue and the file (about 2.5 MB in colour) written to a temporary
 // directory.

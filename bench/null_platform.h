@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A platform for benchmarks: no key is ever pending, the bell and the console are silent. The
 // engines then run every picture to the end in one call.
 #pragma once

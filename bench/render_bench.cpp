@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `orvane --render` at 16384 x 16384 on every core: the interior window (SET 0, ULCX -0.75,
 // ULCY 0.25, SQSW 0.5, ITER 254), mostly inside the Mandelbrot set, in fixed and in floating
 // point, written to a PNG in a scratch directory. Reported per arithmetic: the seconds of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the window costs a calculation: KeyPending per call (idle and while the picture changes
 // after every call, as during a calculation, with the presents that brings), one present, for
 // comparison one empty SDL_PollEvent, and a whole picture (PIXS 650, ITER 254, the default

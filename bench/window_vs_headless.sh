@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # How much the window costs a calculation: the time of a PIXS 650 / ITER 254 picture of the
 # default window in the window (on a private Xvfb, keys typed with xdotool) against the same
 # picture in --headless mode. Prints the fastest run and the median of each and their ratios;

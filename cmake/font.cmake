@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The console font is converted to data at build time, so the binary needs no font at run time:
 # tools/fontgen reads the Terminus code page 437 PCF font of the Debian package
 # xfonts-terminus-dos (SIL Open Font License) and writes the 256 glyphs as a C++ array.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The icons are rendered at build time by the program's own engines (packaging/icon_render.cpp
 # links the core and runs it headless on the icon's picture): no image file is kept in the
 # source. Sets ORVANE_ICON_SIZES and builds ${CMAKE_BINARY_DIR}/icons/SIZE/orvane.png for each.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # `cmake --install` (GNUInstallDirs) and `make deb` (CPack's Debian generator). What is
 # installed: the program in bin/, its window module in lib/orvane/ (the executable finds it
 # there from its own location, see src/app/window_module.cpp), the desktop entry, the image

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target for the image-file reader: every input is taken as an image file and goes
 // through the steps the program's loads take (ReadCheckedImageFile, then the screen block and
 // the rows put in place), and a loaded picture through one turn of the main loop, whose engine

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the starting corpus of the image-file fuzz target into the directory given. First the
 // program's own files: the program runs on the headless platform with key scripts that save a
 // picture partial, finished, stopped and then finished, stopped at a row's end, and switched

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Run by CPack on the staged files of the Debian package, before they are packed: compresses
 # the man page and the changelog as Debian wants them (gzip -9n: no name, no time stamp, so the
 # package is the same from the same build).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Build-time tool: renders the program's icon, a picture of the Mandelbrot set computed by
 // Orvane's own engines, at one size, as an RGBA PNG. It runs the program headless on the
 // icon's picture (as a key script that is used up at once would), takes the finished iteration

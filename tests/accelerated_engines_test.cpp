@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The production engines (counts computed ahead by worker threads in vector lanes, committed in
 // scan order) against the straightforward engines, which the engine tests hold to the reference
 // model: the counts of every vector width against the scalar kernel on stretches of any length,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Alter mode: the step and bounds of every item, the mark and its wrap, the keys that do
 // nothing, what the main loop makes of an edit, and long random edit sequences checked bit for
 // bit against a plain model of the editing rules written here.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The parameter rules, the buffers and the command wait, in-process.
 #include <gtest/gtest.h>
 

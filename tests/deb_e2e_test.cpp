@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Debian package of this build (CPack, as `make deb` makes it): its control data names the
 // dependencies dpkg-shlibdeps computed, lintian finds no error in it (and no warning but the one
 // accepted below), no file in it names the build machine's paths, and unpacked into a scratch

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The DOS name mapping: drive letters, separators, case-insensitive lookup, drive directories.
 #include "files/dos_path.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The calculation as the binary runs it: the default picture at start-up, and a picture
 // interrupted by a key after any chosen sample and resumed by the next main-loop turn. Counts are
 // checked against the reference model, the image area against the same engine run in process.

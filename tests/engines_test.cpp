@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The four engines in process, against the independent reference model: the counts of straight
 // scans over many random windows (both sets, both arithmetics, escape values that make the fixed
 // format wrap, up to 650 samples per side and 254 iterations), the state left at every

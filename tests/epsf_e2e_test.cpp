@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The EPSF export through the real binary: M, S, then B (grey) or C (colour) at the save
 // menu, with a fixed clock. Each file is compared byte for byte with the plain reference built
 // from the state and iteration buffer the same run dumps at its end. These tests need the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Exported EPSF files in a real PostScript interpreter (Ghostscript): the rendered picture holds
 // the tone values of the iteration buffer in the screen's orientation, first row at the top,
 // and the two text lines are there. Ghostscript accepts hex data that runs short without

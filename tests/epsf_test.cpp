@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The EPSF export in-process: the files against a plain reference, their line structure and
 // sample values, the dialogue with its texts, colours and bells, the overwrite question, and
 // the failures (no file can be created, the disk is full).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file-name entry and the overwrite question that every file dialogue shares.
 #include "files/file_dialog.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform's file layer beneath the image files: locks that exclude another holder without
 // waiting, the spill file read back through its own handle, new files that have no name until
 // just before they replace their target, and files that change while they are read.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files that hold whatever happens, through the real binary: two copies of the program on one
 // drive folder with their moments of overlap forced by the test-only pause (--pause-at,
 // --pause-file), a file that changes between the reads of a load, FIFOs, directories, devices

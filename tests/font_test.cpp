@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console font and the code page 437 table: the characters the panels and frames use have
 // the right shapes, sit in the cell so that neighbouring box characters join up, face the right
 // way (no row or bit order flipped in the conversion), and the text dump names them correctly.

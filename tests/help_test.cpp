@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The help screens: every text on its row with every other row blank, the one-code key read,
 // and what the main loop and alter mode do after each kind of screen.
 #include "ui/help.h"

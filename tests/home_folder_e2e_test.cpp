@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the drive folders go when the environment names no home: the binary run with HOME and
 // XDG_DATA_HOME unset, in a user and mount namespace of its own whose /etc/passwd is a file of
 // the test's, so that the user database's answer is the test's and the real home is never

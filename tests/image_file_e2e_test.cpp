@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Image files through the real binary: saved with M S M and loaded with M L M, an interrupted
 // picture carried across runs, a file of another PIXS, and the failure paths reached through
 // --fail-alloc, --fail-open and --disk-full-after.

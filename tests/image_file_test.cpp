@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The image-file header: its bytes against the tests' own writer, the decoding, and the checks
 // that keep a file's numbers inside the program's buffers, for a header and for a whole file
 // held in memory.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // LoadImageFile in process: the round trip with a save, a file of another PIXS, every failure
 // path, a corpus of hostile files, and a sweep that fails each allocation and open in turn.
 #include "files/image_load.h"

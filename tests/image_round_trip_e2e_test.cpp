@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The round trip of the image file through the real binary, as a property over random key
 // scripts from a fixed seed: every file the program writes (a save of a partial or a finished
 // picture, the shell escape's snapshot, a loaded picture finished and saved again) loads back in

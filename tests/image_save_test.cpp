@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SaveImageFile in process: the file it writes, the dialogue, every failure path, a full disk,
 // and a sweep that fails each allocation and open of a save in turn.
 #include "files/image_save.h"

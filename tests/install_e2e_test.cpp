@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The installed program: `cmake --install` of this build into a scratch prefix puts every file
 // where the desktop looks for it (the image files' MIME type and thumbnailer too), the validators
 // of Debian's desktop-file-utils, appstream and man-db find nothing to say, and the installed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the program keeps for the user, through the real binary: a copy in its shell comes back
 // with its own picture whatever another copy saves under the snapshot's name meanwhile; a
 // file-size limit (RLIMIT_FSIZE) fails a write as a full disk does instead of killing the run;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The key-script parser and the <after N> timing of the headless keyboard.
 #include "platform/headless/key_script.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The options menu, its save, load and DOS sub-menus, the reset and the quit panel: what every
 // panel shows (text and colour of every cell), which key does what in either letter case, the
 // refusals, the partial-image warning, the cursor key whose second code stays queued, the reset

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture text as a user meets it: random pictures of all four engines from a fixed seed go
 // through --picture, --state, the PNGs' "Orvane picture" chunk, --render --from and
 // --print-picture and come back the same; `orvane --headless FILE` is the load menu's load;

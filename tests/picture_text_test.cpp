@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture text's parser and writer in process: the real form found digit by digit (the
 // browser's) is std::to_chars's, for random float32 bit patterns from a fixed seed and the values
 // at the edges; and every text the writer makes reads back to the same picture.

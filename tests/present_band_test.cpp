@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shown screen the window and the page share: the band of rows a present uploads, the
 // cursor drawn into it, and the palette in each backend's pixel layout.
 #include "platform/present_band.h"

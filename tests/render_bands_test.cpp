@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The render's own parts in process: the derivation at sizes beyond what PIXS holds, and the
 // bands of counts, which must be the straight scan's whatever the band height, the ring's size
 // and the number of threads (rows computed by workers and by the caller, slots reused).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `orvane --render` as a user runs it: the counts of every engine against the iteration buffer
 // the program itself computes (the headless --iter dump), the switch to floating point, the PNG
 // as libpng reads it, bounded memory, and every way a render can fail without leaving a partial

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shared screen: window mapping, lines, outlines, saved rectangles and text cells.
 #include "platform/screen.h"
 

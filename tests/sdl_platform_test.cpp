@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window backend in-process, on a private X server: real key events from xdotool arrive as
 // the program's key codes, the window shows the screen sharply scaled and keeps it when covered
 // or resized, closing it ends the program, and the video mode can be left and set again.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's files in process: window.conf's reader against damaged and hostile texts, the
 // pictures directory from user-dirs.dirs, and screenshots that never replace a file, get the
 // next free name within one second, and leave nothing behind when they cannot be saved.

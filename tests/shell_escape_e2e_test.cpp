@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shell escape through the real binary (M D D) with SHELL set to scripts of the test's own:
 // a complete picture and an interrupted calculation come back, the snapshot "c:\tmp.orv" stays
 // on disk, a snapshot lost in the shell or a shell that cannot start, and every failure path

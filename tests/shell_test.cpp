@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Running the user's shell: started and waited for, a missing shell reported with the system's
 // reason, a killed one as abnormal.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The side panel: the default panel as the binary shows it, cell by cell and colour by colour,
 // and the value lines and formats for values the defaults never show.
 #include "ui/side_panel.h"

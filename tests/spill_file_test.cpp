@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Parking the iteration buffer in the spill file and getting it back: the file itself, how it
 // is created, and the failure paths of the restore and of the copy into a target file.
 #include "files/spill_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The binary as a user starts it: the default run, the options, the missing display, the
 // missing window module.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `orvane --help` and `orvane --version`: what they print and their status, also without a
 // display and without the window module; and the option list of --help, the man page and the
 // README agree. The lists are compared as sets of every --option each names, so that an option

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The browser edition's key table, which is plain C++ and is tested here, natively: every key
 // the program takes gives the same PC codes from the browser's key names as in the window, the
 // keypad included, and the keys the program has no use for and the browser's shortcuts are left

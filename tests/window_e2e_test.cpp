@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The interactive program as a person uses it: `orvane` started in a window on a private X
 // server, real key events typed with xdotool, and the window's picture, scaled down by its
 // whole-number factor, compared pixel for pixel with the screenshot of `orvane --headless` given

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's own keys and its remembered size, as a person meets them: `orvane` in a window on
 // a private X server (with a window manager where fullscreen needs one), real key events from
 // xdotool. The hotkeys never reach the program: the window still shows what `orvane --headless`

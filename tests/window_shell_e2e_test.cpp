@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shell escape (M D D) from the window, however the program was started: in the foreground
 // of a real terminal (tmux), in the background of one (`orvane &` in an interactive bash, with
 // `stty tostop`), and with no terminal at all (standard input /dev/null, like a desktop

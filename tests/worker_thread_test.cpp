@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The calculation pool's threads: they run their body, start on the processor asked for and are
 // then free to move, and still start when that processor cannot be had.
 #include <gtest/gtest.h>

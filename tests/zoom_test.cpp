@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The zoom: its panel and outline, the bounds of the moves and the arithmetic of Accept checked
 // against a model written from the rules alone (bit for bit, over random windows and key
 // sequences), the picture put back after every key, and the failure of the save buffer at the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Build-time converter: reads an 8 x 16 code page 437 PCF bitmap font (plain or gzip-compressed)
 // and writes a C++ source holding its 256 glyphs, so the program carries the font as data.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Chooses the build of the program the page runs, and says which it is under the canvas. The
 // threaded build (orvane-mt.js) needs memory shared between threads, which browsers give only a
 // cross-origin isolated page (served with Cross-Origin-Opener-Policy: same-origin and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The canvas's size and place in the window. Where the window has room for the 640 x 480
 // screen, each screen pixel is a square of a whole number of device pixels, as many as fit, and
 // the square's corner sits on a device pixel: sharp at any browser zoom and on any display

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The on-screen key pad, for devices without a keyboard: every key the program uses, as
 // buttons under the canvas. It is shown where the pointer is a finger (a phone, a tablet) or when
 // the page is opened with ?keypad=1, and the "Key pad" switch shows or hides it at any time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Links to pictures: the page's address holds the picture being shown as #picture=TEXT (the
 // picture text of `orvane --print-picture`, URL-encoded), updated whenever a calculation
 // starts; an address with #picture=TEXT starts with that picture; "Copy link" copies the

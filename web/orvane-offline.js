@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page as an app: it registers the service worker (sw.js) that keeps the page's files for
 // visits without a network and lets the browser offer to install Orvane
 // (manifest.webmanifest). A page served as a file or over plain HTTP from another machine has

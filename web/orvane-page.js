@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page around the program: the canvas's focus, the upload and download controls (on the
 // storage of web/orvane-storage.js), the console lines over the canvas, the line that says what
 // does not work, and the page shown when the program has ended. Opened with ?test, it also offers the hooks the browser tests use (window.orvaneTest);

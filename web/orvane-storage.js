@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drives in the browser's storage for this site (IndexedDB), one record per file, shared by
 // every tab of the site. A save, an upload or a removal changes the record of that one file and
 // nothing else; readers (the program's existence tests and loads, the page's download) ask the

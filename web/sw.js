@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's service worker: it keeps the page's files in the browser's cache, so that after
 // one visit Orvane starts without a network, and the browser can install it as an app. The
 // build writes this version's files and a hash of their contents in (web/cmake/stamp_sw.cmake):

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The headless dumps. The JSON prints every real as the shortest text that reads back to the
 // same float32.
 #include "app/dumps.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a headless run writes at its end besides the screen's PNG (platform/screen_png.h): the
 // text cells, their colours, the program state as JSON and the iteration buffer. These are
 // written by the harness and count neither as opens nor as writes for the fault options.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Entry point: the interactive program in a window by default (the window backend is a module
 // loaded only then), or a scripted headless run with --headless, which writes its dumps when it
 // ends.

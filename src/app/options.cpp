@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Command-line parsing: one table of every option, with the forms that take it and what its
 // value does; the form is chosen first (--render anywhere, else --help, --version,
 // --print-picture or --thumbnail, else --headless, else the window), then each argument is

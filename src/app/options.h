@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line: the interactive program in a window (with a few options and a file to open),
 // --headless and its options for scripted runs, --render, --print-picture, --thumbnail, and
 // --help and --version alone. Every option is in one table (options.cpp) that says which of

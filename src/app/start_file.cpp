@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading and opening the file of the command line.
 #include "app/start_file.h"
 

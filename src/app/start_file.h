@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `orvane FILE`: the file the window or a headless run starts with: an image file
 // (files/image_open.h), or an Orvane PNG, which gives the picture it shows.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The usage text of --help: the two forms, one line per option, where files go, the keys at a
 // glance and where the rest is written down.
 #include "app/usage.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What `orvane --help` and `orvane --version` print. The option list here, the man page
 // (packaging/orvane.6) and the README's agree; a test compares them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Entry point of the browser edition: the interactive program on the web backend, on the
 // page's thread (the one-thread build) or on a worker of its own (the threaded build). The page
 // (web/orvane-page.js) has opened the browser's storage of the drives and made drive C the

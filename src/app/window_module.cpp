@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loading the window module from beside the executable (a build tree) or from its installed
 // directory relative to the executable's own (an installed program).
 #include "app/window_module.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window backend comes from a module beside the executable (orvane-window.so), loaded only
 // when the program runs in a window: a headless run never maps SDL and the many libraries it
 // brings. The module is looked for in the executable's own directory and, when it is not there,

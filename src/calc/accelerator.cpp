@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The worker pool and the staging area of the calculation ahead of the scan. See accelerator.h.
 #include "calc/accelerator.h"
 

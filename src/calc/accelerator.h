@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The calculation ahead of the scan: a persistent pool of worker threads that computes the
 // counts of the rows still to come into a staging area, while the scan on the main thread
 // commits them strictly in scan order, one sample at a time, exactly as the straight scan does

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The four engines: the production ones, which take their counts from the calculation ahead
 // (staged_scan.h, accelerator.h) wherever it applies, the straightforward ones (scan.h with the
 // plain kernels), and the choice that SET and CALC make between them.

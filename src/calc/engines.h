@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The four escape-time engines. Each continues from the resume fields of CalcState, writes every
 // count into IterBuffer and draws it, polls the keyboard after every sample, and returns when
 // the image is complete (calc_done = 1) or a key is pending (the key is not read).

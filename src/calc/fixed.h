@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // 16.16 signed fixed point: the conversion from single precision and the multiply built from
 // four 16 x 16-bit unsigned partial products. Nothing guards against overflow: results wrap
 // modulo 2^32, and that wrapping shapes the pictures the fixed engines draw for large COMP.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The kernels of the two 16.16 fixed-point engines: three FixMul per iteration, the doubling as
 // a one-bit shift, every sum wrapping modulo 2^32 and the escape test a signed comparison with
 // comp_fix. From COMP of about 180 upward the squares can wrap, the test then misses escapes,

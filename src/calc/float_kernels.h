@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The kernels of the two floating-point engines. z and its squares are single-precision values
 // held in CalcState; every assignment rounds its result to float32 while the arithmetic inside
 // one assignment is done in double. The escape sum is the exact double zi * zi plus the rounded

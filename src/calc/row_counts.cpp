@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The choice of vector width at run time, from what the processor reports, and the scalar width,
 // which is the straightforward kernels themselves run on a scratch state.
 #include "calc/row_counts.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The counts of one stretch of a row, computed apart from the scan: the inner loops that the
 // worker threads run ahead of the scan. A stretch is a run of samples on one row, each with its
 // x (and its x in 16.16 fixed point), all with the row's y. Every width computes exactly the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The inner loops in AVX2 with FMA: 4 lanes of doubles or 64-bit integers per register. The
 // target is set for this file alone; it runs only where the processor reports both.
 #include <algorithm>

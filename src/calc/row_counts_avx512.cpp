@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The inner loops in AVX-512 (foundation instructions only): 8 lanes of doubles or 64-bit
 // integers per register. The target is set for this file alone; it runs only where the
 // processor reports AVX-512F.

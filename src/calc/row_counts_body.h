@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The vector inner loops, written once over a width's traits type V and compiled in each width's
 // own file (row_counts_<width>.cpp), which includes this inside its own namespace after the
 // target pragma, so that no inline function is shared between files of different targets.

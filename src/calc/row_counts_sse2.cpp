@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The inner loops in SSE2, which every x86-64 processor has: 2 lanes of doubles or 64-bit
 // integers per register. SSE2 has neither a fused multiply-add nor a signed 32 x 32-bit
 // multiply: the products that the fused forms take are exact in double, so a multiply and an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The inner loops in WebAssembly SIMD, the browser edition's 128-bit width: the same 2 lanes of
 // doubles or 64-bit integers per register as the SSE2 loops, and the same arithmetic, so the
 // counts are the same bit for bit. The loops take the place of the SSE2 loops there (the width

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The raster scan that the four engines share: where a call starts, the order of the samples,
 // the store and draw of every count, the poll after every sample with the resume position it
 // leaves behind, the row end and the completion. The engines differ only in their kernel, a

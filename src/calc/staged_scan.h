@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The raster scan of scan.h with the counts taken from the staging area of the calculation
 // ahead (accelerator.h) instead of computed in place. Everything else is the straight scan's,
 // statement for statement: the store, the draw and the poll after every sample, the resume

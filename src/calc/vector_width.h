@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The processor's vector widths the row loops are compiled for, narrowest first. A header of
 // its own so that the program object can name the chosen width without the loops' interface.
 #pragma once

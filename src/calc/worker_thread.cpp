@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pool's threads, made with pthreads for the size of their stacks and the processor they
 // start on. See worker_thread.h.
 // Builds without threads take worker_thread_none.cpp instead.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A thread of the calculation's pool. Unlike std::thread it has a small stack: the pool's loops
 // need a few tens of kilobytes, and the C library keeps small stacks for reuse but unmaps the
 // default 8 MiB ones when their threads end, which costs some hundred microseconds each on a

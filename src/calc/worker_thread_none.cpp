@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The calculation's threads where there are none: a build for a platform without threads (the
 // browser edition's one-thread build, which runs from any web host without cross-origin
 // isolation) defines ORVANE_CALC_NO_THREADS, and these definitions stand in for

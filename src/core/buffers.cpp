@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // EnsureBuffers and its out-of-memory panel.
 #include "core/buffers.h"
 

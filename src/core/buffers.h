@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The iteration buffer and the row buffer: allocation for the current PIXS, with the
 // out-of-memory panel, and their release.
 #pragma once

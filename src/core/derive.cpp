@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // InitDerived, DeriveWindow and ResetParams. Every result is rounded to float32 as it is stored;
 // the arithmetic in between is double.
 #include "core/derive.h"

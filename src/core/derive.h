@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rules that keep the coupled window values consistent, and the reset to defaults.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Key codes as the program reads them: one code per read, extended keys as 0 or 224 followed by
 // a scan code.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's single control loop. Each turn makes sure the buffers fit the parameters,
 // redraws the side panel, sets up the image area, starts a fresh image when the setup changed,
 // runs or resumes the engine that SET and CALC select, and waits for a command key.

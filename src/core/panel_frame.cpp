@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DrawBox, BeginPanel and the helpers that place panel lines.
 #include "core/panel_frame.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The panel frame that every panel screen opens with, and the small helpers all panels share.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The parameter block, the calculation state and the screen configuration, with the widths the
 // image file stores them in. Float32 fields are `float`: every value is rounded to single
 // precision when stored, whatever precision computed it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Parsing and writing the picture text. Reals are read with strtof (correctly rounded, and
 // available to every build), after a check that the field is a plain decimal or hexadecimal
 // number, so that neither blanks nor "nan" and "inf" get through.

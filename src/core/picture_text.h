@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture as one line of text, "SET,CALC,ULCX,ULCY,SQSW,PIXS,ITER[,COMP,CMOD,CONX,CONY]":
 // what --picture takes, --print-picture prints, a PNG's "Orvane picture" text holds and the
 // browser's links carry. It names every value a picture's counts and colours depend on; the

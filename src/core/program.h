@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one program object: the parameter block, the calculation state, the screen configuration,
 // the two buffers and the flags, and the platform through which everything reaches the world.
 // Every operation takes it by reference; a test builds a fresh program in one line.

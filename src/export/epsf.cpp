@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The EPSF export dialogue, one procedure for both kinds of file: the tone question, the file
 // name, the overwrite question, then the file in one pass.
 //

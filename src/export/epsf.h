@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Encapsulated PostScript export of the picture, in grey levels or in colour.
 #pragma once
 

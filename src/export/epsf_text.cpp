@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Building the EPSF text. The hex digits of every possible count are worked out once per file,
 // so the loop over up to 422,500 samples only copies two or six characters each.
 #include "export/epsf_text.h"

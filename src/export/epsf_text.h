@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text of an EPSF file: header comments, the two lines of parameters, the image set-up, the
 // samples of the iteration buffer in hex and the trailer, every line end a CR LF and none after
 // the final "%%EOF". The text is handed out in pieces of about 64 KiB, so that even the largest

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two kinds of EPSF file, grey levels and colour, as data: everything in which they differ
 // is in this table; the dialogue and the file writer are shared.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The DOS path mapping: drive directories, separators, and case-insensitive lookup.
 #include "files/dos_path.h"
 

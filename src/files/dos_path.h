@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS file names as the user types them, mapped onto the host's file system. Backslashes
 // become slashes; a name without a drive letter is relative to the current directory (a
 // leading backslash too: the current directory stands for the current drive); a drive letter

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two steps every file dialogue shares: typing the file name and the overwrite question.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lock files of the fixed files.
 #include "files/file_locks.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The locks that make the use of the program's fixed files ("c:\IT_TMP.TMP", "c:\tmp.orv")
 // exclusive to one copy of the program while it relies on them: from before the file is written
 // until it has been read back. Another copy that finds the lock taken does not wait; its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Capturing the image area for an image file or the shell's snapshot.
 #include "files/image_capture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The copy of the image area that an image file carries as its screen block: the whole image
 // viewport, frame included, in the planar layout GetImage fills and PutImage reads.
 #pragma once

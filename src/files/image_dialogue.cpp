@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The image dialogue panel.
 #include "files/image_dialogue.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The panel that the image save and load dialogues share; they differ in the title and the
 // second line only.
 #pragma once

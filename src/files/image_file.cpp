@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The image-file header: one table of fields (offset and member) drives both the writer and the
 // reader; the checks that keep a loaded file to what the program itself writes and inside its
 // limits; the one reading of a whole file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The image file: a 187-byte little-endian header (banner, parameters, layout words and the
 // calculation state), the screen block (the planar GetImage copy of the image area, opened by its
 // width and height words) and the row block (IterBuffer rows 1 .. row, PIXS bytes each).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // LoadImageFile and its reading steps. The whole file is read into memory and checked there
 // (ReadCheckedImageFile: against what the program writes, the buffers, the screen and its
 // length) before anything of the current picture is given up; a file that does not pass, or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loading an image file: the picture comes back and an unfinished one resumes.
 #pragma once
 

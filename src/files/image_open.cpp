@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading, checking and loading the image file of the start.
 #include "files/image_open.h"
 

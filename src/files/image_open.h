@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening an image file the program was given at start (`orvane FILE`, or a file dropped on the
 // browser's page): read whole and checked before the program starts, so that a file that cannot
 // be opened or is not an image file is reported before anything shows; then, after the start-up,

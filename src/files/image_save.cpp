@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SaveImageFile: the dialogue, then park the rows, copy the image area, write header, screen
 // block and rows, and bring the iteration buffer back.
 //

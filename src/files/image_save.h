@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Saving the image file: parameters, calculation state, screen copy and the calculated rows.
 #pragma once
 

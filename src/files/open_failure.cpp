@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The error-output line of a failed open.
 #include "files/open_failure.h"
 

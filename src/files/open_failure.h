@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one line on the error output that says why a file could not be opened or created: the
 // panel shows only the program's own texts ("FileOpenError!"), and the user still learns what
 // stood in the way (a missing folder, a directory, a FIFO, no permission, a read-only disk, a

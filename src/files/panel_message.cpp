@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing message lines on the panel and waiting for the key that acknowledges them.
 #include "files/panel_message.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The message lines the file operations show on the side panel when something fails or
 // succeeds: a few texts at column 3 of their panel lines, the bell where the message has one,
 // and one key (any key) to acknowledge them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The temporary-file-and-rename writer.
 #include "files/replacing_file.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing a file so that the name never holds a half-written one: the data goes to a temporary
 // file beside the target (without a name where the system allows it), and only a complete file,
 // on the disk, is renamed over the target; the directory is then brought to the disk too, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ShellEscape: the picture and the calculation go into the snapshot "c:\tmp.orv" (an image
 // file in drive C's directory), the buffers are given up, the screen goes back to its mode of
 // the start, the user's shell runs, and on its end the graphics mode comes back and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shell escape: park the picture in a snapshot, run the user's shell, come back to it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ParkIterBuffer, the screen-copy step, RestoreIterBuffer and CopyParkedRows. Rows move between
 // the iteration buffer and a file only through the row buffer, one row at a time.
 #include "files/spill_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The spill file and the buffer juggling around a screen copy. Saving an image file and the
 // shell escape need a copy of the whole image area while the iteration buffer is alive, and the
 // two are never held at once: the calculated rows go to the spill file "c:\IT_TMP.TMP" (in

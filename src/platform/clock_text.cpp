@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Parsing the clock text, field by field at fixed places.
 #include "platform/clock_text.h"
 

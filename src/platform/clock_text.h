@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The local time as text, "YYYY-MM-DD HH:MM:SS" (or with a T between date and time): what
 // --clock takes and the browser page's ?clock= gives. The one parser of that text.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Code page 437 to Unicode, for the text dumps that tests read. Codes 1 to 31 and 127 are the
 // graphic characters the console font draws for them, not control characters.
 #include "platform/cp437.h"

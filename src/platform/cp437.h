@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Code page 437 to Unicode, for the text dumps that tests read.
 #pragma once
 

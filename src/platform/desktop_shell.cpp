@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shell escape from a window. A shell can only use a terminal whose foreground it may take:
 // started without one (a desktop launcher, `setsid`) an interactive shell ends at once, and
 // started from the background (`orvane &`) the terminal stops it and the program waiting for it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shell escape of a program with a window, however it was started: from the foreground of a
 // terminal, the shell runs there; from a desktop launcher, with no terminal, or from the
 // background of a terminal, it runs in a terminal window of its own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 8 x 16 code page 437 console font. The glyphs are generated at build time from the
 // Terminus font (tools/fontgen, cmake/font.cmake); this file only hands them out.
 #include "platform/font.h"

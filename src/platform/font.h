@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 8 x 16 code page 437 console font that paints text cells. The glyphs come from a Debian
 // font package, converted to data at build time, so the binary needs no font at run time.
 #pragma once

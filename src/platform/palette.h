@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The standard 16-colour VGA palette that every colour index of the screen is shown in: by the
 // window when it presents a frame and by the headless screenshot.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one table of PC key codes, and the text decoding into code page 437.
 #include "platform/pc_keys.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PC key codes of the keyboard, shared by every backend that has one: one code per
 // ordinary character, two (0 or 224, then a scan code) per extended key. A backend maps its own
 // key identifiers onto PcKey and its typed text through TextKeyCodes; the codes come from here.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The services every backend shares: memory, files (POSIX), environment and clock, and the fault
 // injection that makes a chosen allocation or open fail and writes meet a full disk.
 #include "platform/platform.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one seam between the program and the world: screen, keyboard, console, shell, files,
 // memory, clock and environment. Core, calc, ui, files and export reach the outside only through
 // a Platform&; they never include SDL, never call fopen/malloc, never read the clock or the

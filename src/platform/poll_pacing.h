@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How many keyboard polls a backend grants (Platform::GrantQuietPolls) between two looks at its
 // clock. A calculation polls after every sample, from a few nanoseconds to a microsecond or more
 // apart, and a look at the clock costs far more than a counter, so a backend looks about once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shown rows, their changed band and its conversion.
 #include "platform/present_band.h"
 

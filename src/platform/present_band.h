@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the window and the page show of the screen, shared by both: the screen's colour indices
 // with the text cursor drawn in (an underline in the text colour over its cell's two lowest pixel
 // rows), the band of rows that changed since the last present, and that band in the 32-bit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shared screen: framebuffer, viewport and window mapping, lines, saved rectangles and text
 // cells. Pixel rounding is to the nearest pixel; the window's corners land exactly on the
 // viewport's edges, so a rectangle over the whole window covers the whole viewport.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 640 x 480, 16-colour screen with its 80 x 30 text grid, as the program draws on it: a byte
 // framebuffer of colour indices, a viewport with a real-valued window over it (y grows upward),
 // lines, outline rectangles, saved rectangles in the planar layout of the image file, and text

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing the screen's PNGs and reading a PNG's text chunks, with libpng.
 #include "platform/screen_png.h"
 

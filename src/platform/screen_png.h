@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PNGs Orvane writes: 8-bit or 4-bit indexed, the screen's 16-colour palette, and text
 // chunks; "Orvane picture" holds the picture text (core/picture_text.h) of what the image
 // shows, so that such a PNG opens again as that picture, and "Software" the program and its

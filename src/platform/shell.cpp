@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Running a child program and waiting for it. A pipe closed on exec tells a child that could not
 // be started from one that ran; the parent ignores the terminal's interrupt while it waits, as a
 // shell does for its children.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Running another program and waiting for it: the user's shell on the program's own terminal,
 // or a terminal window of its own where there is no terminal to use.
 #pragma once

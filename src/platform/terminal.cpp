@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Single-key reads from the terminal; the terminal's settings are restored before returning.
 // The terminal is only ever changed from its foreground: from the background that would stop
 // the program (SIGTTOU) or change the settings of whatever runs in the foreground.

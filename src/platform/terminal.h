@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal the program was started from, as the console of both backends: one key read
 // without waiting for a whole line, and what the program may do with a terminal it does not
 // have in the foreground (nothing that lets the terminal stop it).

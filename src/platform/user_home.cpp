@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The user's home folder from the user database: where the drive folders go when the
 // environment names no home (HOME and XDG_DATA_HOME unset, as under some service managers).
 #include <pwd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ring of bands and its workers. See band_computer.h.
 #include "render/band_computer.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The counts of a render, computed in bands of rows by every core with the engines' vector
 // loops (calc/row_counts.h), so that memory stays a few bands whatever the size. The bands go
 // round a small ring: the workers compute the bands ahead while the caller writes the oldest,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libpng behind the band writer. libpng reports errors by longjmp; every call into it sits in a
 // function of its own that sets the jump point and holds no object with a destructor.
 #include "render/png_band_writer.h"

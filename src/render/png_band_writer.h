@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The render's PNG: 4-bit indexed, the screen's 16-colour palette and the picture's text chunks
 // (platform/screen_png.h), rows written as their
 // counts arrive, through a temporary file beside the target that is renamed over it only when

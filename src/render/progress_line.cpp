@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The progress line. See progress_line.h.
 #include "render/progress_line.h"
 

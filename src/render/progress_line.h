@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The render's progress on a terminal: one line on standard error, rewritten at most ten times
 // a second (percentage, rows done, samples per second, time left), that ends with the total
 // time. Silent when standard error is not a terminal, so that logs and pipes get none of it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The render from start to end: the picture, its derivation, the bands computed ahead and
 // written in order, the progress line, Ctrl+C, and the messages and exit statuses.
 #include "render/render.h"

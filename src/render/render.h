@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `orvane --render OUT.png --size N`: the picture of an image file or of given parameters,
 // computed at N x N samples with the program's own engines and arithmetic, written as an indexed
 // PNG in the screen's 16 colours. It runs beside the program, not inside it: nothing of the

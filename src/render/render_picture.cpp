@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading and deriving the picture of a render. The derivation is the program's own
 // (core/derive.h); only the number of samples per side may exceed what PIXS holds.
 #include "render/render_picture.h"

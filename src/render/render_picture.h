@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture a render computes: its parameters, from an image file or from the command line,
 // and what the program derives from them for N samples per side (INFL, INFX, comp_fix and the
 // switch to floating point when INFX would be 0).

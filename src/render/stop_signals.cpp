@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The signal block of a render. See stop_signals.h.
 #include "render/stop_signals.h"
 

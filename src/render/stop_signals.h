@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Ctrl+C (and the other signals that ask a program to end: SIGTERM, SIGHUP) during a render:
 // they are blocked in every thread while the guard lives and taken by the render's own thread
 // when it looks, so that it removes its temporary file before it ends. Threads started while

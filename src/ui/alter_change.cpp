@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The steps of every alter-mode item. Each step tests its bound on the value before the step,
 // so a value that starts inside its limit may end one step beyond it. Coordinates move by the
 // sample spacing INFL as it stood before the step; every result is rounded to float32 as it is

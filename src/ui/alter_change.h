@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Alter mode's change routine: the step of the marked item for the key pressed (or its help
 // screen), then the window values derived again and every value rewritten on the panel.
 #pragma once

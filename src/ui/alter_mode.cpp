@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Alter mode: up and down move the mark over the eighteen panel items, left and right step the
 // marked item, H shows its help, Q offers to quit, and Return alone leaves. The side panel is
 // already on the screen when it starts; only labels and values are rewritten here.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Alter mode: mark an item with up and down, change it with left and right, leave with Return.
 #pragma once
 

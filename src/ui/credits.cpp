@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drawing the credit blocks.
 #include "ui/credits.h"
 

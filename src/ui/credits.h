@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The credit blocks of the panels: two lines in the menus and file dialogues, five in the quit
 // panel and the general help. Each line at most 17 characters, so it ends before the border.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The help screens: text only, in text_colour, over a freshly cleared panel. Each reads exactly
 // one key code, so the scan code of a cursor key typed here is left for whoever reads next.
 #include "ui/help.h"

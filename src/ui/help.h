@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The help screens: one general help and one screen for each alter-mode item.
 #pragma once
 

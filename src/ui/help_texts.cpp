@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every help text, blanks included, with the row it stands on. Screens that share most of their
 // text (the four corners, the Julia constant, the three increments) are written out in full so
 // that each screen reads here as it reads on the panel.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The texts of the nineteen help screens: a title, lines at rows counted from first_row, and
 // the closing lines that ask for a key. Data only; help.cpp draws them.
 #pragma once

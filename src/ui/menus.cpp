@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The options menu and its save, load and DOS sub-menus. Each draws its panel, reads exactly one
 // key, calls at most one operation and returns, so the chain unwinds to the main loop after
 // every command. A cursor key closes a menu on its first code; its scan code stays queued for

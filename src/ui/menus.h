@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The options menu and its save, load and DOS sub-menus. Each reads one key, calls at most one
 // operation and returns.
 #pragma once

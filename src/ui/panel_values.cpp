@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Formatting of the side-panel values. Float32 values are widened to double and printed with the
 // C formats the panel has always used, so rounding in the last decimal matches exactly.
 #include "ui/panel_values.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The values of the side panel as they stand over their labels: which column each one starts at
 // and the text it is written as. The side panel and alter mode's rewrite after every key both
 // write them through here, so the two can never disagree about a column or a format.

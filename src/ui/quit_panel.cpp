@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The quit panel. Q ends the program: the buffers held are released and the screen mode of the
 // start comes back; nothing is written or deleted. Any other key returns to the caller with
 // leave_key_loop set, and the caller redraws what it shows.

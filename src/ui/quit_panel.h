@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The quit panel: Q ends the program; any other key returns with leave_key_loop set.
 #pragma once
 

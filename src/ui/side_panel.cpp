@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The side panel: the set, the arithmetic and every parameter with its value, then the key
 // legend and the title. The labels are the item names alter mode highlights; the values are
 // written over the labels' trailing blanks by the same code alter mode rewrites them with.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The side panel: every parameter with its value, the key legend and the title.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The zoom: a square outline, one fifth of the window's side, moved over the picture in steps of
 // one fortieth; Return makes it the new window. The picture under the outline is saved before
 // the outline is drawn and put back after every key, so the picture is never damaged. The save

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The zoom: a square outline moved over the picture becomes the new window on Return.
 #pragma once
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # `make build` on a machine that has only what running the program needs: GoogleTest and Google
 # Benchmark are put out of CMake's reach. The build must configure, build the program and its
 # window module and no test or benchmark program, and the program must run. A configure that

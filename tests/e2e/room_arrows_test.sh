@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The arrows between the source folders run one way: nothing of src/platform/ includes a folder
 # above it (core, calc, ui, files, export, render, app) or declares the program object; the
 # shared platform code includes no backend, and no backend (sdl, headless, web) includes

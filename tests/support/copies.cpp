@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test support for runs of the real binary that share a drive folder.
 #include "support/copies.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test support for runs of the real binary that share a drive folder: two copies at once (one
 // on a thread of its own, held at a pause point), shells that wait for the test, and the
 // comparison of the pictures the runs end with.

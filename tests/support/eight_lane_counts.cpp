@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // 8-lane traits from pairs of AVX2 registers, each operation the per-lane equal of the AVX-512
 // one in src/calc/row_counts_avx512.cpp, for the same loop body.
 #include "support/eight_lane_counts.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The engine test rig. See engine_rig.h.
 #include "support/engine_rig.h"
 

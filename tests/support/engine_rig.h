@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // In-process set-up for the engine tests: a program with a picture's parameters, its buffers and
 // its image area ready as the main loop leaves them before the first engine call, on a platform
 // whose keyboard reports a pending key at chosen polls (one poll per sample), so that a test

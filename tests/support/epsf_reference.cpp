@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The plain EPSF reference used by the export tests.
 #include "support/epsf_reference.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An EPSF file as the export must write it, built plainly and separately from the program's
 // writer: each item of the file with its own printf format, each sample formatted on its own,
 // and the line ends turned into CR LF at the very end. Tests compare exported files with it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The in-process export session of the EPSF tests.
 #include "support/export_session.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An in-process program ready for an EPSF export: headless platform with a key script, a fixed
 // clock, a picture put straight into the parameter block and the iteration buffer.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test support: the program in-process on the headless backend, started up and ready for one
 // operation to be driven with a key script.
 #pragma once

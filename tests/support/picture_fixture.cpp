@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The in-process picture fixture and the stand-in engine.
 #include "support/picture_fixture.h"
 

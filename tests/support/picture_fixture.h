@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // In-process test support for the file operations: a started program on the headless platform
 // with a computed (or partly computed) picture, a stand-in for the engines that follows their
 // scan and resume rules, and a private data home for the drive directories.

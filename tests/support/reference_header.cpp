@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tests' own header writer.
 #include "support/reference_header.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A second, plain writer of the image-file header for the tests: every field put at its byte
 // offset by hand, little-endian, with no table shared with the program's own code.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reference model of the calculation. See reference_scan.h.
 #include "support/reference_scan.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An independent model of the calculation, written from the description of the arithmetic and
 // of the scan without looking at src/calc, for the engine tests to compare against byte for
 // byte. It is deliberately plain and slow: FixMul from its four 16 x 16-bit partial products,

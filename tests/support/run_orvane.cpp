@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test support: processes, temporary directories, and readers for the headless dumps.
 #include "support/run_orvane.h"
 

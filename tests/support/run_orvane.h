@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test support: run the real binary headless and read what it left behind.
 #pragma once
 

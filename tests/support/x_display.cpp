@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test support for the window: Xvfb, background processes, xdotool, captures and comparisons.
 #include "support/x_display.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test support for the window: a private X server (Xvfb) per test, processes started and ended
 // by their own ids, xdotool for real key events, and captures of a window's pixels.
 #pragma once

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Writes the service worker (web/sw.js) into the page's folder with the list of the page's files
 # and a version made from their contents, so that any change of any file is a new worker and a
 # new cache.  cmake -DTEMPLATE=web/sw.js -DOUTPUT=build/web/sw.js -DROOT=build/web

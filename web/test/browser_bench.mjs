@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The browser edition's benchmark (a measurement, not a test): the time from opening the page
 // to the first finished picture, in headless Chromium, for the one-thread build and, served
 // cross-origin isolated, the threaded build, against the native program's SSE2 loops on as

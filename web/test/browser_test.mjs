@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The browser edition in a real browser: build/web served on 127.0.0.1, opened in headless
 // Chromium, typed into with real key events, and compared with the native program given the same
 // keys (`orvane --headless`): the canvas pixel for pixel against --screenshot, the counts against

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The browser edition's vector loops (WebAssembly SIMD, src/calc/row_counts_wasm.cpp) against
 // the scalar kernel, run under node: the counts of every engine on random stretches of any
 // length, with zeros of both signs, subnormals, infinities and NaN among the coordinates, every

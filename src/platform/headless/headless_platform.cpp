@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scripted keyboard and console for headless runs. A key with <after N> is typed just before
 // the N-th KeyPending call counted from the previous read (or the start), so a running
 // calculation stops after exactly N samples; if the program waits in ReadKey sooner, it is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The headless backend: an in-memory screen, keys from a script, the console on standard
 // output. The run ends (as a quit with code 0) when the program waits for a key and the script
 // is used up.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The key-script parser.
 #include "platform/headless/key_script.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Key scripts for headless runs. Each character is the key of that code, as typed; `<` starts a
 // token: <ret> <bs> <esc> <tab> <sp> <lt>, the cursor and editing keys (<up> <down> <left>
 // <right> <home> <end> <pgup> <pgdn> <ins> <del>, 224 and a scan code), <f1>..<f10> (0 and

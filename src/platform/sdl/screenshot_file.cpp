@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Saving a screenshot under a name of its own.
 #include "platform/sdl/screenshot_file.h"
 

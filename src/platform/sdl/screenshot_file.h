@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's screenshots: the 640 x 480 screen as an indexed PNG with the 16-colour palette
 // (the writer of --screenshot), saved in PicturesDirectory()/Orvane/ (both made when missing,
 // with the usual mode under the user's umask: pictures are to be shown) as

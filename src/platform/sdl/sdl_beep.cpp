@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The beep: an eighth of a second of a square wave near the pitch of a PC speaker's bell,
 // with short ramps at both ends so it does not click.
 #include "platform/sdl/sdl_beep.h"

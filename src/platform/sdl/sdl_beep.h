@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bell as a sound: a short beep through SDL audio when an audio device can be opened. Without
 // one the beep is skipped silently (the bell character on the terminal still sounds). Never
 // waits for the sound to play.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The table of the window's own keys.
 #include "platform/sdl/sdl_hotkeys.h"
 

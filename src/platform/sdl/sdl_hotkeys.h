@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's own keys, which the program never sees: Alt+Return and F11 toggle fullscreen,
 // Ctrl+F5 and Print Screen save a screenshot. They are recognised before a key press is
 // translated into the program's codes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SDL's keys onto the program's PC keys (platform/pc_keys.h holds the codes).
 #include "platform/sdl/sdl_keys.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turns SDL keyboard input into the program's key codes: one code per ordinary character, two
 // (0 or 224, then a scan code) per extended key.
 //

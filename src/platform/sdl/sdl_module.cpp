@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The factory of the window module: the backend is made and destroyed in the module that holds
 // its code and links SDL.
 #include "platform/sdl/sdl_module.h"

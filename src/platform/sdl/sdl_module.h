@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The entry points of the window module (orvane-window.so): the one factory the executable looks
 // up by name after loading it, and its counterpart that destroys what it made. Nothing else of
 // the module is reached by name.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window backend's services: video mode, keyboard, console, bell; and the window's own
 // keys (fullscreen, screenshot), handled here and never passed on to the program.
 #include "platform/sdl/sdl_platform.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window backend: the program in an SDL2 window on the desktop, keys from that window, the
 // console and the bell on the terminal it was started from (plus a beep when there is sound).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a step of SDL's set-up with the error output silenced. The libraries under SDL report
 // what they cannot use at length on it (no sound hardware, no Wayland session, no runtime
 // folder), and none of that is news to a user: what the program cannot do, it says itself.

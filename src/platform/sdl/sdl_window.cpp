@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening, closing and presenting the window.
 #include "platform/sdl/sdl_window.h"
 

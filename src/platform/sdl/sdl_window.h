@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window itself: 640 x 480 logical pixels, scaled by a whole number with sharp pixels,
 // showing the screen's colour indices through the VGA palette in one streaming 32-bit texture
 // (SDL has no indexed textures), in a window or fullscreen (the screen at the largest

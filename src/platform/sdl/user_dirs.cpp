@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finding the configuration and pictures directories.
 #include "platform/sdl/user_dirs.h"
 

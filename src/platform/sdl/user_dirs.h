@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the window keeps its files, after the XDG conventions: the configuration directory
 // ($XDG_CONFIG_HOME, else ~/.config) and the pictures directory (XDG_PICTURES_DIR from
 // user-dirs.dirs there, else ~/Pictures). Read from the environment and that one file only,

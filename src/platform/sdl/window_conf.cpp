@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading and writing window.conf.
 #include "platform/sdl/window_conf.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's size and whether it was maximised or fullscreen, kept between runs in
 // $XDG_CONFIG_HOME/orvane/window.conf: a few key=value lines the window writes when it closes,
 // through the platform's files (a temporary file on the disk, then renamed over the old one).

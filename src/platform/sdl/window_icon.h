@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's icon: the program's icon picture (packaging/icon_render.cpp), rendered at build
 // time into the window module's data, so that the window needs no icon file at run time.
 #pragma once

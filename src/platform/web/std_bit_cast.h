@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Emscripten 3.1.6 (Debian's) ships libc++ 13, which lacks C++20's std::bit_cast. The web build
 // includes this before every file so that the program's sources build unchanged; newer
 // toolchains have their own and skip it. Not for the native build.

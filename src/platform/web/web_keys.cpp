@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one table from the browser's key names to PC keys, and which presses are the program's.
 #include "platform/web/web_keys.h"
 

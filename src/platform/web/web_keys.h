@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The browser's keyboard events onto the program's PC key codes (platform/pc_keys.h), the same
 // codes the window gives. Letters come from the event's `key`, which is the character as typed
 // (with Shift, with the keyboard's layout); keys the program has no use for give nothing, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The EM_JS side of the page, for the one-thread build (web_page_threads.cpp is the threaded
 // build's). State the page keeps between calls (the canvas context, the audio
 // context, the pending wake-up) lives on the Module object, not in the program.

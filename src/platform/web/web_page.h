@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page around the program, as the web backend reaches it: small JavaScript functions
 // (EM_JS) for the canvas, the sound, the console lines over the canvas and the page's hooks (the
 // storage's steps are in web_storage.h). Each is one short step; the page's own script

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page as the threaded build's program reaches it from its own worker. Everything that
 // touches the page (canvas, sound, console, storage, the page's hooks) runs on the page's
 // thread: drawing is handed over without waiting, the rest waits for its answer, which the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The browser backend's services: canvas, keyboard, console, bell, storage, shell and clock.
 #include "platform/web/web_platform.h"
 

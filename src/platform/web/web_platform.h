@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The browser backend: the program in a web page. The screen is shown in a 640 x 480 canvas,
 // keys come from the page's keyboard events, the console is a few lines beside the canvas, the
 // bell a short Web Audio beep, and the drives live in the browser's storage, shared by the tabs

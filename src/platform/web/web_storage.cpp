@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The EM_JS steps of the program's storage; the work is in OrvaneStorage (web/orvane-storage.js),
 // which the page loads before the program.
 #include "platform/web/web_storage.h"

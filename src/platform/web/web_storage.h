@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's side of the drives in the browser's storage (web/orvane-storage.js). The
 // program works on the files of its in-memory file system; these steps keep them in step with
 // the storage the tabs of the site share, one file at a time: before the program looks at a

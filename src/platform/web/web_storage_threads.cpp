@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The storage's steps as the threaded build's program takes them from its own worker: the work
 // is in OrvaneStorage (web/orvane-storage.js) on the page's thread, where the in-memory file
 // system lives too; the worker waits for the answer, which it may, while the page's thread goes
