@@ -80,7 +80,7 @@ tsan: deps-test
 # processor reports), then the binary on each engine, interrupted and resumed, with each width.
 VALGRIND := valgrind -q --error-exitcode=99
 VALGRIND_PICTURES := 0,0,-2,2,4,120,150 0,1,-2,2,4,120,150 1,0,-2,2,4,120,150 \
-	1,1,-2,2,4,120,150 0,1,-0.75,0.1,0.02,200,250 1,0,-1.5,1.5,3,333,254
+	1,1,-2,2,4,120,150 0,1,-0.75,0.1,0.02,200,250 1,0,-1.5,1.5,3,335,254
 valgrind: deps-test
 	$(MAKE) build-tests
 	cd $(BUILD)/tests && $(VALGRIND) ./accelerated_engines_test --gtest_brief=1 \

@@ -1006,10 +1006,11 @@ async function keyboard(a, browser, base, work) {
   // now or with a later message.
   const FAILED = 'msmc:\\nodir\\x.orv<ret>';
   const warnings = [];
-  shell.page.on('console', m => { if (m.type() === 'warning') warnings.push(m.text()); });
+  shell.page.on('console', m => { if (/^warn/.test(m.type())) warnings.push(m.text()); });
   await shell.type(FAILED);
-  check(await shell.hook('consoleText') === '' && !(await over()) &&
-        warnings.includes('orvane: cannot create c:\\nodir\\x.orv: No such file or directory'),
+  const WHY = 'orvane: cannot create c:\\nodir\\x.orv: No such file or directory';
+  await waitUntil(() => warnings.includes(WHY));
+  check(await shell.hook('consoleText') === '' && !(await over()) && warnings.includes(WHY),
         'files: a failed open says why on the developer console, not over the canvas',
         JSON.stringify([await shell.hook('consoleText'), warnings]));
   await shell.type('<sp>');
