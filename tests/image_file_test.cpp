@@ -440,6 +440,9 @@ TEST(CheckImageFile, SaysWhyAFileHeldInMemoryIsRefused) {
         // From PIXS 21 a step of alter mode leaves the range (16): no save holds such a value.
         {"PIXS 21", [&](auto& f) { put16(f, 41, 21); }, "PIXS out of range"},
         {"CMOD 0", [&](auto& f) { put16(f, 78, 0); }, "CMOD out of range"},
+        // No engine runs for another SET or CALC: the picture would never be calculated.
+        {"SET 7", [&](auto& f) { put16(f, 54, 7); }, "SET out of range"},
+        {"CALC -1", [&](auto& f) { put16(f, 56, -1); }, "CALC out of range"},
         {"row 121", [&](auto& f) { put16(f, 154, 121); }, "row out of range"},
         {"resume_col 0", [&](auto& f) { put16(f, 171, 0); }, "resume position out of range"},
         {"first_row 5", [&](auto& f) { put16(f, 62, 5); }, "layout outside the screen"},

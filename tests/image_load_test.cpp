@@ -260,14 +260,12 @@ TEST_F(LoadTest, OddButHarmlessValuesAreLoaded) {
     PutF32(file, 80, -1e6f);       // CONX
     file[45] = 0;                  // ITER
     PutI16(file, 43, -32768);      // COMP
-    PutI16(file, 54, 7);           // SET
     PutI16(file, 58, -1);          // text_colour
     PutI32(file, 66, 0x7FFFFFFF);  // box_background
     Write(file);
     PictureProgram t("c:\\x.orv<ret><sp>");
     ASSERT_TRUE(RunUntilKeysRunOut(t.p, LoadImageFile));
     EXPECT_EQ(t.p.params.ITER, 0);
-    EXPECT_EQ(t.p.params.SET, 7);
     EXPECT_EQ(t.p.calc.buffers_missing, 0);
     CalculateSamples(t.p, -1);  // drawing with such a window stays inside the screen
     EXPECT_EQ(t.p.calc.pixel_count, 14400);

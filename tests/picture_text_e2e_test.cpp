@@ -194,6 +194,8 @@ TEST(PictureText, BadTextsNameTheFieldAndEndWithTwo) {
         {"0,0,-2,2,4,120,150,40000,16,-1.3,0", "COMP '40000'"},
         {"0,0,-2,2, 4,120,150", "SQSW ' 4'"},
         {"0,x,-2,2,4,120,150", "CALC 'x'"},
+        {"-5,0,-2,2,4,120,150", "SET '-5' (want a whole number, 0 to 1)"},
+        {"0,2,-2,2,4,120,150", "CALC '2' (want a whole number, 0 to 1)"},
     };
     for (const auto& c : cases) {
         for (const char* form : {"--headless", "--render"}) {
@@ -210,7 +212,7 @@ TEST(PictureText, BadTextsNameTheFieldAndEndWithTwo) {
     // What files may hold is taken, the ITER the alter mode never reaches included, and the
     // --opt=value form.
     for (const char* text : {"0,0,-2,2,4,120,1", "0,0,-2,2,4,120,255", "0,0,-2,2,4,20,0,4,1,-1.3,0",
-                             "-5,7,-2,2,-4,650,29,-32768,32767,-0,1e-45"}) {
+                             "1,1,-2,2,-4,650,29,-32768,32767,-0,1e-45"}) {
         ProcessResult run =
             RunProcess(ORVANE_BINARY, {"--headless", std::string("--picture=") + text});
         EXPECT_EQ(run.exit_code, 0) << text << ": " << run.err;

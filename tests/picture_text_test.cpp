@@ -62,7 +62,7 @@ TEST(PictureTextReals, EveryWrittenTextReadsBackToThePicture) {
     };
     for (int i = 0; i < 20000; ++i) {
         Picture p;
-        p.SET = static_cast<std::int16_t>(rng()), p.CALC = static_cast<std::int16_t>(rng());
+        p.SET = static_cast<std::int16_t>(rng() % 2), p.CALC = static_cast<std::int16_t>(rng() % 2);
         p.ULCX = real(kFarthestCoordinate / 2), p.ULCY = real(kFarthestCoordinate / 2);
         // A side whose magnification 4 / SQSW a float32 holds, as every file's does.
         do p.SQSW = real(kFarthestCoordinate / 2);

@@ -169,15 +169,16 @@ std::optional<Picture> ParsePicture(std::string_view text, std::string& error) {
         error.append(kPictureForm).append(")");
         return std::nullopt;
     }
-    // The ranges are those of the fields an image file holds and the program loads: the whole
-    // range of the field's width, PIXS 20 to 650, CMOD at least 1, the reals and the corners
-    // they give finite and within kFarthestCoordinate of zero.
+    // The ranges are those of the fields an image file holds and the program loads: SET and
+    // CALC 0 or 1 (the engines there are), the whole range of the field's width for COMP, PIXS
+    // 20 to 650 in steps of 5, CMOD at least 1, the reals and the corners they give finite and
+    // within kFarthestCoordinate of zero.
     constexpr long kShortLo = std::numeric_limits<std::int16_t>::min();
     constexpr long kShortHi = std::numeric_limits<std::int16_t>::max();
     Picture p;
     const bool ok =
-        ParseInteger("SET", f[0], kShortLo, kShortHi, p.SET, error) &&
-        ParseInteger("CALC", f[1], kShortLo, kShortHi, p.CALC, error) &&
+        ParseInteger("SET", f[0], 0, 1, p.SET, error) &&
+        ParseInteger("CALC", f[1], 0, 1, p.CALC, error) &&
         ParseReal("ULCX", f[2], p.ULCX, error) && ParseReal("ULCY", f[3], p.ULCY, error) &&
         ParseReal("SQSW", f[4], p.SQSW, error) &&
         ParseInteger("PIXS", f[5], 20, 650, p.PIXS, error) && CheckPixsStep(f[5], p.PIXS, error) &&

@@ -223,6 +223,10 @@ std::string_view ImageHeaderRefusal(const Params& a, const CalcState& c, ScreenB
     const std::int64_t pixs = a.PIXS;
     if (!Within(pixs, 20, 650) || pixs % 5 != 0) return "PIXS out of range";
     if (a.CMOD < 1) return "CMOD out of range";
+    // One of the four engines: with any other SET or CALC none runs, and the picture is never
+    // calculated (alter mode keeps both at 0 or 1).
+    if (a.SET != 0 && a.SET != 1) return "SET out of range";
+    if (a.CALC != 0 && a.CALC != 1) return "CALC out of range";
     if (std::string_view why = FloatFieldRefusal(a, c); !why.empty()) return why;
     if (std::string_view why = CalculationStateRefusal(a, c); !why.empty()) return why;
     // The panel must fit the text grid (the box two columns wide at least, every panel line on
