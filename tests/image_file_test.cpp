@@ -106,6 +106,16 @@ struct Header {
         c.row = 37, c.col = 50, c.resume_row = 37, c.resume_col = 51, c.pixel_count = 36 * 120 + 50;
         c.resume_index = c.pixel_count, c.image_bytes = 114004;
         length = 187 + 114004 + 37 * 120;
+        a.INFL = Spacing();
+    }
+    float Spacing() const { return static_cast<float>(static_cast<double>(a.SQSW) / a.PIXS); }
+    // A case's change, after which the spacing follows the side as the program keeps it (unless
+    // the case is about the spacing itself).
+    template <class Edit>
+    void Apply(const Edit& edit) {
+        const float spacing = a.INFL;
+        edit(*this);
+        if (a.INFL == spacing && a.PIXS != 0) a.INFL = Spacing();
     }
 };
 
@@ -259,7 +269,7 @@ TEST(ImageHeaderRefusal, KeepsEveryNumberInsideTheBuffers) {
     };
     for (const Case& k : cases) {
         Header h;
-        k.edit(h);
+        h.Apply(k.edit);
         EXPECT_EQ(Usable(h, screen), k.usable) << k.what;
     }
 }
@@ -294,7 +304,7 @@ TEST(ImageHeaderRefusal, TakesTheStatesTheEnginesLeaveAndNothingElse) {
          [](Header& h) {
              h.a.ITER = 254, h.a.COMP = 32000, h.a.CMOD = 254, h.a.CALC = 1, h.a.SET = 1;
              h.a.MAGN = 999.999f, h.a.SQSW = 0.0040000039f, h.a.ULCX = -2.0333f;
-             h.a.LRCY = 2.0333f, h.a.CONX = 2.03f, h.a.CONY = -2.03f, h.a.INFL = 1.3e-5f;
+             h.a.LRCY = 2.0333f, h.a.CONX = 2.03f, h.a.CONY = -2.03f;
              h.a.INFX = 0;
          },
          ""},
@@ -387,7 +397,7 @@ TEST(ImageHeaderRefusal, TakesTheStatesTheEnginesLeaveAndNothingElse) {
     }
     for (const Case& k : cases) {
         Header h;
-        k.edit(h);
+        h.Apply(k.edit);
         EXPECT_EQ(ImageHeaderRefusal(h.a, h.c, h.block, screen, h.length), k.reason) << k.what;
     }
 }
@@ -442,6 +452,9 @@ TEST(CheckImageFile, SaysWhyAFileHeldInMemoryIsRefused) {
         {"CMOD 0", [&](auto& f) { put16(f, 78, 0); }, "CMOD out of range"},
         // No engine runs for another SET or CALC: the picture would never be calculated.
         {"SET 7", [&](auto& f) { put16(f, 54, 7); }, "SET out of range"},
+        // A spacing the side does not give: the samples would leave the window.
+        {"INFL 1e4", [](auto& f) { f[88] = 0, f[89] = 0x40, f[90] = 0x1C, f[91] = 0x46; },
+         "INFL is not SQSW / PIXS"},
         {"CALC -1", [&](auto& f) { put16(f, 56, -1); }, "CALC out of range"},
         {"row 121", [&](auto& f) { put16(f, 154, 121); }, "row out of range"},
         {"resume_col 0", [&](auto& f) { put16(f, 171, 0); }, "resume position out of range"},

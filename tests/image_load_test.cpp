@@ -256,7 +256,6 @@ TEST_F(LoadTest, OddButHarmlessValuesAreLoaded) {
     Save(kRow37);
     std::vector<std::uint8_t> file = Saved();
     PutF32(file, 25, 999999.0f);   // ULCX
-    PutF32(file, 88, 1e-30f);      // INFL
     PutF32(file, 80, -1e6f);       // CONX
     file[45] = 0;                  // ITER
     PutI16(file, 43, -32768);      // COMP

@@ -254,6 +254,8 @@ TEST(PictureText, FilesThatAreNoPictureEndWithOneAndSayWhy) {
         const std::uint8_t nine[4] = {0x00, 0xBA, 0x5B, 0x49};  // 9e5: ULCX, then SQSW at 46
         std::copy(nine, nine + 4, far.begin() + 25);
         std::copy(nine, nine + 4, far.begin() + 46);
+        const std::uint8_t spacing[4] = {0x00, 0x60, 0xEA, 0x45};  // INFL = SQSW / 120 at 88
+        std::copy(spacing, spacing + 4, far.begin() + 88);
         WriteFileBytes(dir / "far.orv", far);
     }
     ProcessResult nan = RunProcess(ORVANE_BINARY, {"--print-picture", dir / "nan.orv"});

@@ -135,13 +135,19 @@ bool Within(std::int64_t v, std::int64_t lo, std::int64_t hi) {
 // about 32767 + |c|, squared well inside float32), so a picture loaded with it saves again.
 // The bound is kFarthestCoordinate (core/params.h).
 //
+// The samples' coordinates run from a corner over PIXS + 1 steps of INFL = SQSW / PIXS and one
+// more to the resume position: with the window's fields within kFarthestCoordinate and PIXS at
+// least 20 they stay within 2.2 times it, which kSampleReach holds with room to spare.
+constexpr float kSampleReach = 4 * kFarthestCoordinate;
+
 // The first float32 field of the header that holds a NaN or an infinity, or a coordinate beyond
-// kFarthestCoordinate, as a reason.
+// its bound, as a reason.
 std::string_view FloatFieldRefusal(const Params& a, const CalcState& c) {
     const struct {
         float value;
         std::string_view not_finite;
         std::string_view out_of_range;  // empty: no bound (a kernel's result, the magnification)
+        float bound = kFarthestCoordinate;
     } fields[] = {
         {a.ULCX, "ULCX not finite", "ULCX out of range"},
         {a.LRCX, "LRCX not finite", "LRCX out of range"},
@@ -151,19 +157,19 @@ std::string_view FloatFieldRefusal(const Params& a, const CalcState& c) {
         {a.CONX, "CONX not finite", "CONX out of range"},
         {a.CONY, "CONY not finite", "CONY out of range"},
         {a.INFL, "INFL not finite", "INFL out of range"},
-        {c.cur_x, "cur_x not finite", "cur_x out of range"},
-        {c.row_y, "row_y not finite", "row_y out of range"},
+        {c.cur_x, "cur_x not finite", "cur_x out of range", kSampleReach},
+        {c.row_y, "row_y not finite", "row_y out of range", kSampleReach},
         {c.zr, "zr not finite", {}},
         {c.zi, "zi not finite", {}},
         {c.zr2, "zr2 not finite", {}},
         {c.zi2, "zi2 not finite", {}},
         {a.MAGN, "MAGN not finite", {}},
-        {c.resume_y, "resume_y not finite", "resume_y out of range"},
-        {c.resume_x, "resume_x not finite", "resume_x out of range"},
+        {c.resume_y, "resume_y not finite", "resume_y out of range", kSampleReach},
+        {c.resume_x, "resume_x not finite", "resume_x out of range", kSampleReach},
     };
     for (const auto& f : fields) {
         if (!std::isfinite(f.value)) return f.not_finite;
-        if (!f.out_of_range.empty() && std::fabs(f.value) > kFarthestCoordinate) {
+        if (!f.out_of_range.empty() && std::fabs(f.value) > f.bound) {
             return f.out_of_range;
         }
     }
@@ -228,6 +234,12 @@ std::string_view ImageHeaderRefusal(const Params& a, const CalcState& c, ScreenB
     if (a.SET != 0 && a.SET != 1) return "SET out of range";
     if (a.CALC != 0 && a.CALC != 1) return "CALC out of range";
     if (std::string_view why = FloatFieldRefusal(a, c); !why.empty()) return why;
+    // The sample spacing is derived from the side after every change of the window (at start,
+    // in alter mode, in a zoom): a file with another one was never written by the program, and
+    // its samples would stray from the window.
+    if (a.INFL != static_cast<float>(static_cast<double>(a.SQSW) / a.PIXS)) {
+        return "INFL is not SQSW / PIXS";
+    }
     if (std::string_view why = CalculationStateRefusal(a, c); !why.empty()) return why;
     // The panel must fit the text grid (the box two columns wide at least, every panel line on
     // the screen) and leave an image area.
