@@ -37,17 +37,7 @@ std::vector<std::uint8_t> SavedAlone(const std::string& keys) {
     return ReadFileBytes(DriveC(dir.path()) + "/pic.orv");
 }
 
-class FileRacesE2E : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() { plain_ = new HeadlessResult(RunHeadless("")); }
-    static void TearDownTestSuite() { delete plain_; }
-    // The default picture, calculated once without any command.
-    static const HeadlessResult& Plain() { return *plain_; }
-
-  private:
-    static HeadlessResult* plain_;
-};
-HeadlessResult* FileRacesE2E::plain_ = nullptr;
+class FileRacesE2E : public PlainPictureSuite {};
 
 // Copy A parks its rows and stops; copy B saves meanwhile. B must not take A's spill file: it is
 // refused as when the spill file cannot be created, and keeps its picture; A's file holds A's

@@ -68,17 +68,7 @@ ProcessResult RunWithFileSizeLimit(const std::vector<std::string>& args, const s
     return r;
 }
 
-class KeptFilesE2E : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() { plain_ = new HeadlessResult(RunHeadless("")); }
-    static void TearDownTestSuite() { delete plain_; }
-    // The default picture, calculated once without any command.
-    static const HeadlessResult& Plain() { return *plain_; }
-
-  private:
-    static HeadlessResult* plain_;
-};
-HeadlessResult* KeptFilesE2E::plain_ = nullptr;
+class KeptFilesE2E : public PlainPictureSuite {};
 
 // Copy A is in its shell with an interrupted picture; copy B saves an image file or exports an
 // EPSF under the snapshot's name, in every spelling. B's save works as any save does, and A

@@ -4,6 +4,8 @@
 // comparison of the pictures the runs end with.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -48,5 +50,20 @@ std::vector<std::uint8_t> ImageArea(const HeadlessResult& r);
 // bell count, the text cursor (the runs may end on different panels) and write_pos (a load
 // points it at the start of the new buffer).
 void ExpectSamePicture(const HeadlessResult& r, const HeadlessResult& ref);
+
+// A suite whose runs are compared with the default picture, calculated once for the suite.
+class PlainPictureSuite : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { plain_ = new HeadlessResult(RunHeadless("")); }
+    static void TearDownTestSuite() {
+        delete plain_;
+        plain_ = nullptr;
+    }
+    // The default picture, calculated once without any command.
+    static const HeadlessResult& Plain() { return *plain_; }
+
+  private:
+    inline static HeadlessResult* plain_ = nullptr;
+};
 
 }  // namespace orvane::test
