@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "calc/fixed.h"
+#include "calc/wait_word.h"
 #include "core/program.h"
 
 namespace orvane {
@@ -106,7 +107,7 @@ CalcAccelerator::CalcAccelerator(int threads, VectorWidth width, int late_rows)
 CalcAccelerator::~CalcAccelerator() {
     next_row_.store(rows_);
     state_.fetch_or(kQuit);
-    state_.notify_all();
+    WakeAll(state_);
     // The starter has made every other worker once it leaves Work().
     if (starter_) starter_->Join();
     for (WorkerThread& t : workers_) t.Join();
@@ -127,7 +128,7 @@ void CalcAccelerator::Work() {
                 --spins;
                 CpuRelax();
             } else {
-                state_.wait(s, std::memory_order_acquire);
+                WaitWhileEqual(state_, s);
             }
             continue;
         }
@@ -142,7 +143,7 @@ void CalcAccelerator::Work() {
             rows_done_.fetch_add(1, std::memory_order_relaxed);
         }
         const std::uint32_t left = state_.fetch_sub(1, std::memory_order_acq_rel) - 1;
-        if ((left & kBusyMask) == 0 && (left & kClosed) != 0) state_.notify_all();
+        if ((left & kBusyMask) == 0 && (left & kClosed) != 0) WakeAll(state_);
         spins = kIdleSpins;
     }
 }
@@ -195,7 +196,7 @@ bool CalcAccelerator::Begin(const JobKey& start) {
         if (spin < kLeaveSpins) {
             CpuRelax();
         } else {
-            state_.wait(s, std::memory_order_acquire);
+            WaitWhileEqual(state_, s);
         }
         s = state_.load(std::memory_order_acquire);
     }
@@ -249,7 +250,7 @@ bool CalcAccelerator::Begin(const JobKey& start) {
     next_row_.store(0);
     const std::uint32_t generation = (s + (1u << kGenerationShift)) & kGenerationMask;
     state_.store(generation, std::memory_order_release);
-    state_.notify_all();
+    WakeAll(state_);
     return true;
 }
 
