@@ -1313,6 +1313,32 @@ async function threadsGroup(a, browser, base) {
     await checkScreen(page, native(a, setup + BIG), `threads: ${what} PIXS 650, its screen`);
     await page.close();
   }
+  // What the program's worker hands to the page without waiting for it arrives before the
+  // program waits for the next key: the address of what is calculated, a failed open's reason
+  // on the developer console, the shell escape's message over the canvas and its going away.
+  const handed = await Page.open(browser, isolated);
+  const warnings = [];
+  handed.page.on('console', m => { if (/^warn/.test(m.type())) warnings.push(m.text()); });
+  const ZOOM = 'mz<right><down><ret>';
+  await handed.type(ZOOM);
+  const held = await addressPicture(handed);
+  const expected = printed(a, native(a, ZOOM));
+  check(held === expected, 'threads: the address follows a zoom', `${held}, natively ${expected}`);
+  await handed.type('msmc:\\nodir\\x.orv<ret>');
+  const WHY = 'orvane: cannot create c:\\nodir\\x.orv: No such file or directory';
+  await waitUntil(() => warnings.includes(WHY));
+  check(warnings.includes(WHY), 'threads: a failed open says why on the developer console',
+        JSON.stringify(warnings));
+  await handed.type('<sp>mdd');
+  const text = await handed.hook('consoleText');
+  check(text === 'DOS COMMAND Could Not Be Started: no command shell in a web browser\n\n Press Any Key To Resume !! ',
+        'threads: the shell escape\'s message stands over the canvas', JSON.stringify(text));
+  await handed.type('<sp>');
+  check(await handed.hook('consoleText') === '', 'threads: the key takes the message away');
+  await checkScreen(handed, native(a, ZOOM + 'msmc:\\nodir\\x.orv<ret><sp>mdd<sp>'),
+                    'threads: the picture is back after the escape');
+  await handed.close();
+
   // The drives from the program's worker: a save is in the browser's storage, and loads after
   // a reload.
   const SAVE = 'a<right><ret>msmc:\\pic.orv<ret><sp>';

@@ -1,18 +1,37 @@
 // SPDX-License-Identifier: MIT
 // The page as the threaded build's program reaches it from its own worker. Everything that
 // touches the page (canvas, sound, console, storage, the page's hooks) runs on the page's
-// thread: drawing is handed over without waiting, the rest waits for its answer, which the
-// program's worker may. The page keeps its state on its Module object, as in the one-thread
-// build (web_page.cpp).
+// thread. What the program needs no answer to (drawing, sound, the console's lines, the
+// address) is handed over without waiting: the page's thread takes up a call from a worker
+// when it gets to it, which is often a frame later, and a calculation waiting for that would
+// take twice as long. What needs an answer waits for it, which the program's worker may. The
+// handed-over calls run in the order they were made, the answered ones after them. The page
+// keeps its state on its Module object, as in the one-thread build (web_page.cpp).
 #include <emscripten.h>
 #include <emscripten/threading.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/web/web_page.h"
 
 namespace orvane::web {
+
+namespace {
+
+// A copy of `text` that the page's thread frees once it has read it (null when there is no
+// memory for one: the call is then left out).
+char* CopyForPage(std::string_view text) {
+    char* copy = static_cast<char*>(std::malloc(text.size() + 1));
+    if (copy == nullptr) return nullptr;
+    std::memcpy(copy, text.data(), text.size());
+    copy[text.size()] = '\0';
+    return copy;
+}
+
+}  // namespace
 
 // The JavaScript bodies are not C++: the formatter keeps out of them.
 // clang-format off
@@ -40,7 +59,8 @@ void ReportWaiting(unsigned presses) {
     // only once the canvas shows what it waits on.
     MAIN_THREAD_ASYNC_EM_ASM({
         if ((Module.orvanePresses | 0) !== $0) return;
-        if (Module.orvaneFirstWait === undefined) Module.orvaneFirstWait = performance.now();
+        Module.orvaneLastWait = performance.now();
+        if (Module.orvaneFirstWait === undefined) Module.orvaneFirstWait = Module.orvaneLastWait;
         Module.orvaneWake = true;
     }, presses);
 }
@@ -63,30 +83,35 @@ void UnlockAudio() {
 }
 
 void Beep() {
-    MAIN_THREAD_EM_ASM({
+    MAIN_THREAD_ASYNC_EM_ASM({
         if (Module.orvaneBeep) Module.orvaneBeep();
     });
 }
 
 void AppendConsole(std::string_view text) {
-    const std::string copy(text);
-    MAIN_THREAD_EM_ASM({
+    char* copy = CopyForPage(text);
+    if (copy == nullptr) return;
+    MAIN_THREAD_ASYNC_EM_ASM({
         const s = UTF8ToString($0, $1);
+        _free($0);
         if (Module.orvaneConsole) Module.orvaneConsole(s);
-    }, copy.data(), static_cast<int>(copy.size()));
+    }, copy, static_cast<int>(text.size()));
 }
 
 void ClearConsole() {
-    MAIN_THREAD_EM_ASM({
+    MAIN_THREAD_ASYNC_EM_ASM({
         if (Module.orvaneConsoleClear) Module.orvaneConsoleClear();
     });
 }
 
 void LogDiagnostic(std::string_view line) {
-    const std::string copy(line);
-    MAIN_THREAD_EM_ASM({
-        console.warn(UTF8ToString($0, $1).trimEnd());
-    }, copy.data(), static_cast<int>(copy.size()));
+    char* copy = CopyForPage(line);
+    if (copy == nullptr) return;
+    MAIN_THREAD_ASYNC_EM_ASM({
+        const s = UTF8ToString($0, $1);
+        _free($0);
+        console.warn(s.trimEnd());
+    }, copy, static_cast<int>(line.size()));
 }
 
 void PageEnded(int code) {
@@ -105,10 +130,13 @@ bool FixedClock(char* out, int size) {
 }
 
 void ShowingPicture(std::string_view text) {
-    const std::string copy(text);
-    MAIN_THREAD_EM_ASM({
-        if (Module.orvaneShowingPicture) Module.orvaneShowingPicture(UTF8ToString($0, $1));
-    }, copy.data(), static_cast<int>(copy.size()));
+    char* copy = CopyForPage(text);
+    if (copy == nullptr) return;
+    MAIN_THREAD_ASYNC_EM_ASM({
+        const s = UTF8ToString($0, $1);
+        _free($0);
+        if (Module.orvaneShowingPicture) Module.orvaneShowingPicture(s);
+    }, copy, static_cast<int>(text.size()));
 }
 
 // clang-format on
