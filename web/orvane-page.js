@@ -260,12 +260,19 @@
     // Benchmarks: SET,CALC,ULCX,ULCY,SQSW,PIXS,ITER instead of the default picture.
     if (params.has('picture')) Module.orvanePicture = params.get('picture');
     const program = () => Module.orvaneProgram;
+    let lastKeyTime;
+    window.addEventListener('keydown', () => { lastKeyTime = performance.now(); }, true);
     window.orvaneTest = {
       // The program waits for a key and none is queued: what a key script's next key waits for.
       started: () => program() !== undefined,
       idle: () => !!Module.orvaneWake,
       // performance.now() when the program first waited for a key: its first picture is done.
       firstIdle: () => Module.orvaneFirstWait,
+      // performance.now() of the last key typed in the page, and of the program's last wait for
+      // a key after the frames it drew before it: how long the key's work took, as the page saw
+      // it.
+      lastKeyTime: () => lastKeyTime,
+      lastWait: () => Module.orvaneLastWait,
       startTime: () => Module.orvaneStartTime,
       ended: () => Module.orvaneExitCode !== undefined,
       exitCode: () => Module.orvaneExitCode,

@@ -49,18 +49,19 @@ const browser = await puppeteer.launch({executablePath: CHROMIUM, headless: true
 const idle = page => page.waitForFunction(() => orvaneTest.idle(), {polling: 1, timeout: 120000});
 
 // The same picture with ITER one less, calculated again in the open page (alter mode, ITER one
-// down, Return): the time from Return to the finished picture, with the page and its threads
-// warm.
+// down, Return): the time from Return's key event to the program's wait for the next key with
+// the finished picture drawn, both on the page's own clock, with the page and its threads warm.
+// Timed from here instead, it would include the remote control's round trips, which take longer
+// than the picture while every core is calculating.
 async function again(page) {
   for (const key of ['a', ...Array(9).fill('ArrowDown'), 'ArrowLeft']) {
     await page.keyboard.press(key);
     await idle(page);
   }
-  const start = await page.evaluate(() => performance.now());
   await page.keyboard.press('Enter');
   await page.waitForFunction(() => orvaneTest.idle() && orvaneTest.calcDone(),
                              {polling: 1, timeout: 120000});
-  return (await page.evaluate(() => performance.now())) - start;
+  return page.evaluate(() => orvaneTest.lastWait() - orvaneTest.lastKeyTime());
 }
 
 // The best of `runs` visits: [from the navigation's start, from the program's start] in ms, and

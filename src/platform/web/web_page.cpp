@@ -40,7 +40,8 @@ EM_ASYNC_JS(void, JsYield, (), {
 });
 
 EM_ASYNC_JS(void, JsWaitForWake, (), {
-    if (Module.orvaneFirstWait === undefined) Module.orvaneFirstWait = performance.now();
+    Module.orvaneLastWait = performance.now();
+    if (Module.orvaneFirstWait === undefined) Module.orvaneFirstWait = Module.orvaneLastWait;
     await new Promise(resolve => { Module.orvaneWake = resolve; });
 });
 
