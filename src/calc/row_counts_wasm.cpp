@@ -69,8 +69,11 @@ struct Traits {
 
 }  // namespace wasm
 
+// More groups of lanes in flight than the SSE2 loops keep: the browser's compiler gives them
+// registers all the same, and they hide more of each step's latency (in node, the W2 picture's
+// rows: 4 float groups take four fifths of the time of 3, 5 fixed groups three quarters).
 void CountRowSse2(const RowInput& in, std::uint8_t* counts) {
-    wasm::CountStretch<wasm::Traits, 3, 3>(in, counts);
+    wasm::CountStretch<wasm::Traits, 4, 5>(in, counts);
 }
 
 }  // namespace orvane
