@@ -3,7 +3,8 @@
 // to the first finished picture, in headless Chromium, for the one-thread build and, served
 // cross-origin isolated, the threaded build, against the native program's SSE2 loops on as
 // many threads (`orvane --headless --picture ... --vector-width SSE2 --threads N`, timed from
-// its start to its end), first as a visitor meets it and then calculated again in the open page;
+// its start to its end), first as a visitor meets it; then the picture calculated again in the
+// open page, against the native program's calculating it again (its start and end left out);
 // and the size of what a visitor downloads.
 //
 //   node browser_bench.mjs --page build/web [--native build/release/orvane] [--runs 5]
@@ -86,17 +87,27 @@ async function visit(query, warm) {
   return {best, bestRun, bestAgain, threads};
 }
 
-// The native program on the same picture, SSE2, on `threads` threads: the best wall time in ms.
-function nativeTime(picture, threads) {
+// The native program on the same picture, SSE2, on `threads` threads, with `keys` typed after
+// its first picture: the best wall time in ms of `count` runs.
+function nativeTime(picture, threads, keys = '', count = runs) {
   let best = Infinity;
-  for (let i = 0; i < runs; ++i) {
+  for (let i = 0; i < count; ++i) {
     const start = process.hrtime.bigint();
     execFileSync(path.resolve(nativeBinary), ['--headless', '--vector-width', 'SSE2', '--threads',
-                 String(threads), ...(picture ? ['--picture', picture] : []), '--keys', ''],
+                 String(threads), ...(picture ? ['--picture', picture] : []), '--keys', keys],
                  {stdio: 'ignore'});
     best = Math.min(best, Number(process.hrtime.bigint() - start) / 1e6);
   }
   return best;
+}
+
+// What the native program takes to calculate the picture again as the page does (ITER one
+// down in alter mode, Return), without its start and end: a run that does it less one that
+// does not, each the best of many, since the difference is a few milliseconds.
+const AGAIN_KEYS = 'a' + '<down>'.repeat(9) + '<left><ret>';
+function nativeAgain(picture, threads) {
+  const count = Math.max(runs, 15);
+  return nativeTime(picture, threads, AGAIN_KEYS, count) - nativeTime(picture, threads, '', count);
 }
 
 const ms = t => t.toFixed(1).padStart(8) + ' ms';
@@ -118,13 +129,12 @@ for (const p of PICTURES) {
                 `${(many.bestRun / nativeN).toFixed(2)}x`);
   }
   if (!p.picture) continue;
-  const lower = p.picture.replace(/,254$/, ',253');
-  console.log(`    calculated again with ITER 253 in the open page:`);
+  console.log(`    calculated again with ITER one less in the open page, from Return to the picture:`);
   console.log(`      one-thread build        ${ms(one.bestAgain)}`);
   console.log(`      threaded build          ${ms(many.bestAgain)}, ` +
               `${(one.bestAgain / many.bestAgain).toFixed(2)}x the one-thread build`);
   if (nativeBinary) {
-    const native1 = nativeTime(lower, 1), nativeN = nativeTime(lower, many.threads);
+    const native1 = nativeAgain(p.picture, 1), nativeN = nativeAgain(p.picture, many.threads);
     console.log(`      native SSE2, 1 thread   ${ms(native1)}: the one-thread build takes ` +
                 `${(one.bestAgain / native1).toFixed(2)}x`);
     console.log(`      native SSE2, ${String(many.threads).padStart(2)} threads ${ms(nativeN)}: the threaded build takes ` +
