@@ -38,13 +38,17 @@ char* CopyForPage(std::string_view text) {
 
 void PutCanvas(const std::uint32_t* rgba, int first, int rows) {
     // The page's thread copies the rows when it gets to them: by then they may be newer still,
-    // never older. ImageData takes no shared memory, hence the copy.
+    // never older. ImageData takes no shared memory, hence the copy, into one frame's room kept
+    // for it (a new one each time cost as long as drawing).
     MAIN_THREAD_ASYNC_EM_ASM({
         const canvas = Module['canvas'];
         if (!canvas) return;
         if (!Module.orvaneContext) Module.orvaneContext = canvas.getContext('2d', {alpha: false});
+        if (!Module.orvaneFrame) Module.orvaneFrame = new ArrayBuffer(640 * 480 * 4);
         const start = $0 + $1 * 640 * 4;
-        const pixels = new Uint8ClampedArray(HEAPU8.slice(start, start + $2 * 640 * 4).buffer);
+        const bytes = $2 * 640 * 4;
+        const pixels = new Uint8ClampedArray(Module.orvaneFrame, 0, bytes);
+        pixels.set(HEAPU8.subarray(start, start + bytes));
         Module.orvaneContext.putImageData(new ImageData(pixels, 640, $2), 0, $1);
     }, rgba, first, rows);
 }
