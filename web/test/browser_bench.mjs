@@ -139,6 +139,11 @@ for (const p of PICTURES) {
                 `${(one.bestAgain / native1).toFixed(2)}x`);
     console.log(`      native SSE2, ${String(many.threads).padStart(2)} threads ${ms(nativeN)}: the threaded build takes ` +
                 `${(many.bestAgain / nativeN).toFixed(2)}x`);
+    // The same picture as a run of its own, from the native program's start to its end.
+    const lower = p.picture.replace(/,(\d+)$/, (all, iter) => ',' + (Number(iter) - 1));
+    const runN = nativeTime(lower, many.threads);
+    console.log(`      native SSE2, ${String(many.threads).padStart(2)} threads, a run of its own ${ms(runN)}: ` +
+                `the threaded build takes ${(many.bestAgain / runN).toFixed(2)}x`);
   }
 }
 await browser.close();
