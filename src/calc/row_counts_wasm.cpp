@@ -69,11 +69,20 @@ struct Traits {
 
 }  // namespace wasm
 
-// More groups of lanes in flight than the SSE2 loops keep: the browser's compiler gives them
-// registers all the same, and they hide more of each step's latency (in node, the W2 picture's
-// rows: 4 float groups take four fifths of the time of 3, 5 fixed groups three quarters).
+// The one-thread build keeps more groups of lanes in flight than the SSE2 loops: the browser's
+// compiler gives them registers all the same, and they hide more of each step's latency (in
+// node, the W2 picture's rows: 4 float groups take four fifths of the time of 3, 5 fixed groups
+// three quarters). The threaded build keeps the SSE2 loops' groups: its first picture runs at
+// full speed only once the browser has optimized the loops, which takes longer for larger
+// ones, and spread over every processor a picture gains little from more groups afterwards.
+#if defined(__EMSCRIPTEN_PTHREADS__)
+constexpr int kFloatGroups = 3, kFixedGroups = 3;
+#else
+constexpr int kFloatGroups = 4, kFixedGroups = 5;
+#endif
+
 void CountRowSse2(const RowInput& in, std::uint8_t* counts) {
-    wasm::CountStretch<wasm::Traits, 4, 5>(in, counts);
+    wasm::CountStretch<wasm::Traits, kFloatGroups, kFixedGroups>(in, counts);
 }
 
 }  // namespace orvane
