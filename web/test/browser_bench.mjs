@@ -102,15 +102,24 @@ function nativeTime(picture, threads, keys = '', count = runs) {
 }
 
 // What the native program takes to calculate the picture again as the page does (ITER one
-// down in alter mode, Return), without its start and end: a run that does it less one that
-// does not, each the best of many, since the difference is a few milliseconds.
+// down in alter mode, Return), without its start and end: a run that does it less a run that
+// does not (`once`, its time), each the best of many, since the difference is a few
+// milliseconds.
 const AGAIN_KEYS = 'a' + '<down>'.repeat(9) + '<left><ret>';
-function nativeAgain(picture, threads) {
-  const count = Math.max(runs, 15);
-  return nativeTime(picture, threads, AGAIN_KEYS, count) - nativeTime(picture, threads, '', count);
+const NATIVE_RUNS = Math.max(runs, 15);
+function nativeAgain(picture, threads, once) {
+  return nativeTime(picture, threads, AGAIN_KEYS, NATIVE_RUNS) - once;
 }
 
 const ms = t => t.toFixed(1).padStart(8) + ' ms';
+// The native lines under a page's figures: how many times the native time each build takes.
+function versus(indent, oneTime, manyTime, native1, nativeN, threads) {
+  const n = String(threads).padStart(2);
+  console.log(`${indent}native SSE2, 1 thread     ${ms(native1)}: the one-thread build takes ` +
+              `${(oneTime / native1).toFixed(2)}x`);
+  console.log(`${indent}native SSE2, ${n} threads   ${ms(nativeN)}: the threaded build takes ` +
+              `${(manyTime / nativeN).toFixed(2)}x`);
+}
 console.log(`Time from opening the page to the first finished picture, best of ${runs} ` +
             '(in brackets: from the program\'s start):');
 for (const p of PICTURES) {
@@ -121,24 +130,17 @@ for (const p of PICTURES) {
   console.log(`    one-thread build          ${ms(one.best)} (${ms(one.bestRun)})`);
   console.log(`    threaded build, ${String(many.threads).padStart(2)} threads ${ms(many.best)} (${ms(many.bestRun)}), ` +
               `${(one.bestRun / many.bestRun).toFixed(2)}x the one-thread build`);
-  if (nativeBinary) {
-    const native1 = nativeTime(p.picture, 1), nativeN = nativeTime(p.picture, many.threads);
-    console.log(`    native SSE2, 1 thread     ${ms(native1)}: the one-thread build takes ` +
-                `${(one.bestRun / native1).toFixed(2)}x`);
-    console.log(`    native SSE2, ${String(many.threads).padStart(2)} threads   ${ms(nativeN)}: the threaded build takes ` +
-                `${(many.bestRun / nativeN).toFixed(2)}x`);
-  }
+  const native1 = nativeBinary && nativeTime(p.picture, 1, '', NATIVE_RUNS);
+  const nativeN = nativeBinary && nativeTime(p.picture, many.threads, '', NATIVE_RUNS);
+  if (nativeBinary) versus('    ', one.bestRun, many.bestRun, native1, nativeN, many.threads);
   if (!p.picture) continue;
   console.log(`    calculated again with ITER one less in the open page, from Return to the picture:`);
   console.log(`      one-thread build        ${ms(one.bestAgain)}`);
   console.log(`      threaded build          ${ms(many.bestAgain)}, ` +
               `${(one.bestAgain / many.bestAgain).toFixed(2)}x the one-thread build`);
   if (nativeBinary) {
-    const native1 = nativeAgain(p.picture, 1), nativeN = nativeAgain(p.picture, many.threads);
-    console.log(`      native SSE2, 1 thread   ${ms(native1)}: the one-thread build takes ` +
-                `${(one.bestAgain / native1).toFixed(2)}x`);
-    console.log(`      native SSE2, ${String(many.threads).padStart(2)} threads ${ms(nativeN)}: the threaded build takes ` +
-                `${(many.bestAgain / nativeN).toFixed(2)}x`);
+    versus('      ', one.bestAgain, many.bestAgain, nativeAgain(p.picture, 1, native1),
+           nativeAgain(p.picture, many.threads, nativeN), many.threads);
     // The same picture as a run of its own, from the native program's start to its end.
     const lower = p.picture.replace(/,(\d+)$/, (all, iter) => ',' + (Number(iter) - 1));
     const runN = nativeTime(lower, many.threads);

@@ -567,11 +567,17 @@ async function files(a, browser, base, work) {
   await ep.close();
 }
 
+// What the shell escape says in a browser, over the canvas until its key.
+const NO_SHELL = 'DOS COMMAND Could Not Be Started: no command shell in a web browser\n\n Press Any Key To Resume !! ';
+// A save to a folder that does not exist, and its reason on the developer console.
+const FAILED_SAVE = 'msmc:\\nodir\\x.orv<ret>';
+const FAILED_SAVE_WHY = 'orvane: cannot create c:\\nodir\\x.orv: No such file or directory';
+
 async function shellQuit(a, browser, base) {
   const page = await Page.open(browser, base);
   await page.type('mdd');
   const text = await page.hook('consoleText');
-  check(text === 'DOS COMMAND Could Not Be Started: no command shell in a web browser\n\n Press Any Key To Resume !! ',
+  check(text === NO_SHELL,
         'shell: the DOS menu reports that there is no shell', JSON.stringify(text));
   await page.type('<sp>');
   await checkScreen(page, native(a, 'mdd'), 'shell: the picture is back after the key');
@@ -1004,26 +1010,23 @@ async function keyboard(a, browser, base, work) {
   });
   // A failed open's reason is for the developer console: nothing of it stands over the picture,
   // now or with a later message.
-  const FAILED = 'msmc:\\nodir\\x.orv<ret>';
   const warnings = [];
   shell.page.on('console', m => { if (/^warn/.test(m.type())) warnings.push(m.text()); });
-  await shell.type(FAILED);
-  const WHY = 'orvane: cannot create c:\\nodir\\x.orv: No such file or directory';
-  await waitUntil(() => warnings.includes(WHY));
-  check(await shell.hook('consoleText') === '' && !(await over()) && warnings.includes(WHY),
+  await shell.type(FAILED_SAVE);
+  await waitUntil(() => warnings.includes(FAILED_SAVE_WHY));
+  check(await shell.hook('consoleText') === '' && !(await over()) && warnings.includes(FAILED_SAVE_WHY),
         'files: a failed open says why on the developer console, not over the canvas',
         JSON.stringify([await shell.hook('consoleText'), warnings]));
   await shell.type('<sp>');
-  const TEXT = 'DOS COMMAND Could Not Be Started: no command shell in a web browser\n\n Press Any Key To Resume !! ';
   for (const round of ['first', 'second']) {
     await shell.type('mdd');
     const text = await shell.hook('consoleText');
-    check(text === TEXT && await over(), `shell: the message stands once over the canvas, ${round} escape`,
+    check(text === NO_SHELL && await over(), `shell: the message stands once over the canvas, ${round} escape`,
           JSON.stringify(text));
     await shell.type('<sp>');
     check(await shell.hook('consoleText') === '' && !(await over()), `shell: the key takes it away, ${round} escape`);
   }
-  await checkScreen(shell, native(a, FAILED + '<sp>mdd<sp>mdd<sp>'), 'shell: the picture is back after two escapes');
+  await checkScreen(shell, native(a, FAILED_SAVE + '<sp>mdd<sp>mdd<sp>'), 'shell: the picture is back after two escapes');
   const files = JSON.stringify(await shell.hook('driveFiles'));
   check(files === JSON.stringify(['tmp.orv']), 'shell: the snapshot stays stored, the spill file does not', files);
   await shell.close();
@@ -1324,18 +1327,17 @@ async function threadsGroup(a, browser, base) {
   const held = await addressPicture(handed);
   const expected = printed(a, native(a, ZOOM));
   check(held === expected, 'threads: the address follows a zoom', `${held}, natively ${expected}`);
-  await handed.type('msmc:\\nodir\\x.orv<ret>');
-  const WHY = 'orvane: cannot create c:\\nodir\\x.orv: No such file or directory';
-  await waitUntil(() => warnings.includes(WHY));
-  check(warnings.includes(WHY), 'threads: a failed open says why on the developer console',
+  await handed.type(FAILED_SAVE);
+  await waitUntil(() => warnings.includes(FAILED_SAVE_WHY));
+  check(warnings.includes(FAILED_SAVE_WHY), 'threads: a failed open says why on the developer console',
         JSON.stringify(warnings));
   await handed.type('<sp>mdd');
   const text = await handed.hook('consoleText');
-  check(text === 'DOS COMMAND Could Not Be Started: no command shell in a web browser\n\n Press Any Key To Resume !! ',
+  check(text === NO_SHELL,
         'threads: the shell escape\'s message stands over the canvas', JSON.stringify(text));
   await handed.type('<sp>');
   check(await handed.hook('consoleText') === '', 'threads: the key takes the message away');
-  await checkScreen(handed, native(a, ZOOM + 'msmc:\\nodir\\x.orv<ret><sp>mdd<sp>'),
+  await checkScreen(handed, native(a, ZOOM + FAILED_SAVE + '<sp>mdd<sp>'),
                     'threads: the picture is back after the escape');
   await handed.close();
 
