@@ -35,10 +35,11 @@ build: $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target orvane orvane-window orvane-data icons
 
 # The release build with its tests and benchmarks (`make build` leaves them out again only
-# when it has to configure afresh).
+# when it has to configure afresh). The benchmarks are built here too, so that `make test` finds
+# one that no longer compiles.
 build-tests:
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON $(CMAKE_ARGS) > /dev/null
-	cmake --build $(BUILD) -j $(JOBS)
+	cmake --build $(BUILD) -j $(JOBS) --target all benchmarks
 
 build-asan: $(ASAN)/build.ninja
 	cmake --build $(ASAN) -j $(JOBS)
@@ -110,7 +111,6 @@ slurm-test:
 
 bench: deps-test
 	$(MAKE) build-tests
-	cmake --build $(BUILD) --target benchmarks -j $(JOBS)
 	@uptime
 	@for b in $(BUILD)/bench/*_bench; do echo "== $$b"; $$b; done
 	@echo "== bench/movie_bench.sh"; bash bench/movie_bench.sh $(BUILD)/orvane

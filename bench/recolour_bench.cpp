@@ -17,7 +17,7 @@
 
 #include "colour/exr_data.h"
 #include "deep/deep_engine.h"
-#include "null_platform.h"
+#include "platform/headless/null_platform.h"
 #include "render/colour_choice.h"
 #include "render/deep_output.h"
 #include "render/recolour.h"
