@@ -191,8 +191,14 @@ void BM_Engine(benchmark::State& state, EngineChoice e, Window w, int threads) {
     if (p.accelerator) state.SetLabel(WidthName(p.accelerator->width()));
 }
 
-// The variant of the SSE2 loops on one thread.
-constexpr const char* kSse2OneThread = "1 thread sse2";
+// The narrower widths' loops on one thread: the SSE2 loops are the browser edition's loops,
+// natively, and each width's own tuning is measured here.
+struct NarrowWidth {
+    const char* variant;
+    VectorWidth width;
+};
+constexpr NarrowWidth kNarrowWidths[] = {{"1 thread avx2", VectorWidth::Avx2},
+                                         {"1 thread sse2", VectorWidth::Lanes128}};
 
 // Each benchmark runs this many times; the table takes the fastest.
 constexpr int kRepetitions = 3;
@@ -302,13 +308,14 @@ void PrintTable(const std::map<std::string, Result>& results) {
                     .c_str());
     PrintRatios(results, "Engine",
                 "Whole calculation with store, draw and poll per sample on the main thread:");
-    std::printf(
-        "\nThe SSE2 loops on one thread (the browser edition's loops, natively), counts only:\n");
-    for (const Case& c : kCases) {
-        const std::string name = "Kernel/" + Name(c, kSse2OneThread);
-        if (!results.count(name)) continue;
-        std::printf("%-3s %-16s %8.2f ms  %7.3f Git/s\n", c.w.name, c.e.name,
-                    results.at(name).seconds * 1e3, results.at(name).iterations_per_s / 1e9);
+    for (const NarrowWidth& n : kNarrowWidths) {
+        std::printf("\nThe %s loops on one thread, counts only:\n", WidthName(n.width));
+        for (const Case& c : kCases) {
+            const std::string name = "Kernel/" + Name(c, n.variant);
+            if (!results.count(name)) continue;
+            std::printf("%-3s %-16s %8.2f ms  %7.3f Git/s\n", c.w.name, c.e.name,
+                        results.at(name).seconds * 1e3, results.at(name).iterations_per_s / 1e9);
+        }
     }
     std::printf(
         "\nEnd to end: orvane --headless --picture ..., start to exit, best of 7, "
@@ -407,12 +414,15 @@ int main(int argc, char** argv) {
             settings(benchmark::RegisterBenchmark(("Engine/" + Name(c, variant.c_str())).c_str(),
                                                   BM_Engine, c.e, c.w, threads));
         }
-        // The SSE2 loops on one thread, which the browser edition runs as WebAssembly SIMD: the
-        // native figure its pictures are measured against.
-        if (c.w.name == kW1.name || c.w.name == kW2.name) {
-            settings(benchmark::RegisterBenchmark(("Kernel/" + Name(c, kSse2OneThread)).c_str(),
-                                                  BM_Kernel, c.e, c.w, 1,
-                                                  orvane::VectorWidth::Lanes128));
+        // The narrower widths on one thread, on the 650 x 650 pictures; a width the processor
+        // lacks is left out.
+        for (const NarrowWidth& n : kNarrowWidths) {
+            if (c.w.name == kW4.name || !orvane::WidthSupported(n.width) ||
+                n.width == orvane::BestWidth()) {
+                continue;
+            }
+            settings(benchmark::RegisterBenchmark(("Kernel/" + Name(c, n.variant)).c_str(),
+                                                  BM_Kernel, c.e, c.w, 1, n.width));
         }
     }
     benchmark::Initialize(&argc, argv);

@@ -46,11 +46,23 @@ using RowCounter = void (*)(const RowInput& in, std::uint8_t* counts);
 //   AVX2, before            4: 4.85   5: 6.05  4: 34.8   5: 41.2   4: 2.24   5: 2.97
 //   AVX2, own blocks        4: 4.65   5: 6.12  4: 34.7   5: 40.9   4: 1.99   5: 3.22
 //                           (5 fixed: 5.35, 34.1, 2.55; 6 spills)
+//   AVX2, refills in vectors (a permutation table and blends), against the refill through the
+//   stack, interleaved in one run, the best of 3 each; the groups' lambdas forced inline (the
+//   stack's refill forced inline alone gains nothing):
+//     stack, 5/4 groups        4.37      5.37     32.8      39.9      1.73      2.54
+//     vectors                  5: 4.08   5: 5.03  5: 29.9   5: 38.6   5: 1.74   5: 2.39
+//                              (6: 4.26, 5.12, 30.7, 37.9, 1.81, 2.38; stack with 5/5 forced
+//                              inline: 4.55, 5.25, 33.8, 39.8, 1.89, 2.40)
 //   SSE2, before            3: 16.3   3: 10.5  3: 139.7  3: 85.9   3: 6.30   3: 4.37
 //   SSE2, own blocks        4: 15.6   4: 9.83  4: 131.1  4: 79.7   4: 6.08   4: 4.18
+//   SSE2 keeps the refill through the stack: with two lanes a refill patches one or two values,
+//   and refills in vectors (two scalar loads and a mask per value) lost, interleaved in one run:
+//     stack, 4 groups          14.8      9.14     122.0     74.4      5.69      3.93
+//     vectors, 4 groups        15.2      9.56     129.0     77.1      5.79      4.27
+//                              (5 groups: 15.1, 9.44, 128.0, 75.3, 5.92, 4.09)
 // The browser's loops keep their own counts (row_counts_wasm.cpp).
 constexpr int kAvx512FloatGroups = 6, kAvx512FixedGroups = 6;
-constexpr int kAvx2FloatGroups = 5, kAvx2FixedGroups = 4;
+constexpr int kAvx2FloatGroups = 5, kAvx2FixedGroups = 5;
 constexpr int kSse2FloatGroups = 4, kSse2FixedGroups = 4;
 
 void CountRowScalar(const RowInput& in, std::uint8_t* counts);

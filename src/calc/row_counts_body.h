@@ -158,6 +158,13 @@ concept NativeRefill = requires {
     V::StoreIdx(ints, v);
 };
 
+// A refill loads kLanes values from the queue and keeps those of the lanes it fills: the values
+// past the last survivor are set all the same, so that no load reads memory never written.
+template <class V, class... T>
+void ClearQueueEnd(int survivors, T*... queues) {
+    (std::fill_n(queues + survivors, V::kLanes, T{}), ...);
+}
+
 // The lowest `n` lanes of `lanes`.
 inline unsigned LowestLanes(unsigned lanes, int n) {
     for (int extra = __builtin_popcount(lanes) - n; extra > 0; --extra) {
@@ -371,6 +378,7 @@ void CountFloatChunk(const RowInput& in, int first, int count, std::uint8_t* out
     // Pass 2: the survivors, each lane refilled as soon as it finishes.
     const std::uint32_t rest = iter - short_steps;  // iterations left to every survivor
     if constexpr (NativeRefill<V>) {
+        ClearQueueEnd<V>(survivors, queue_zr, queue_zi, queue_cre, queue_index);
         RunSurvivors<V, G>(
             step,
             [&](auto I, unsigned lanes, int at) ORVANE_ROW_INLINE {
@@ -568,6 +576,7 @@ void CountFixedChunk(const RowInput& in, int first, int count, std::uint8_t* out
     // Pass 2: the survivors, each lane refilled as soon as it finishes.
     const std::uint32_t rest = iter - short_steps;
     if constexpr (NativeRefill<V>) {
+        ClearQueueEnd<V>(survivors, queue_zr, queue_zi, queue_cre, queue_index);
         RunSurvivors<V, G>(
             step,
             [&](auto I, unsigned lanes, int at) ORVANE_ROW_INLINE {
