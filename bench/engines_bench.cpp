@@ -10,9 +10,10 @@
 //   Kernel/...  the counts of every sample of the picture, nothing else (the engine time);
 //   Engine/...  the whole calculation as the program runs it: the scan from the first sample to
 //               the bell, every count stored, drawn and followed by a poll on the main thread.
-// After the benchmarks a table gives the ratios to the baseline, each figure the fastest of a
-// few repetitions, and the end-to-end time of the binary on W1 and W2 (`orvane --headless
-// --picture ...`, process start to exit, the best of 7) against the all-core engine time.
+// After the benchmarks a table gives the ratios to the baseline and the time per picture, each
+// figure the fastest of a few repetitions, and the end-to-end time of the binary on W1 and W2
+// (`orvane --headless --picture ...`, process start to exit, the best of 7) against the
+// all-core engine time.
 // Last, the processor time the engine's threads take: per picture of PIXS 20 calculated again
 // and again on every core, and in the 5 seconds after a picture, while the program waits.
 #include <benchmark/benchmark.h>
@@ -280,7 +281,7 @@ void PrintRatios(const std::map<std::string, Result>& results, const char* what,
     std::printf("\n%s\n", title);
     std::printf("%-3s %-16s %11s | %11s %7s | %11s %7s | %9s %9s %9s\n", "", "engine", "base Git/s",
                 "1 thr Git/s", "ratio", (std::to_string(all) + " thr Git/s").c_str(), "ratio",
-                "base Ms/s", "1 thr Ms/s", "all Ms/s");
+                "base ms", "1 thr ms", "all ms");
     for (const Case& c : kCases) {
         const std::string prefix = std::string(what) + "/";
         if (!results.count(prefix + Name(c, "baseline")) ||
@@ -294,8 +295,8 @@ void PrintRatios(const std::map<std::string, Result>& results, const char* what,
         std::printf("%-3s %-16s %11.3f | %11.3f %6.1fx | %11.3f %6.1fx | %9.2f %9.2f %9.2f\n",
                     c.w.name, c.e.name, base.iterations_per_s / 1e9, one.iterations_per_s / 1e9,
                     one.iterations_per_s / base.iterations_per_s, every.iterations_per_s / 1e9,
-                    every.iterations_per_s / base.iterations_per_s, base.samples_per_s / 1e6,
-                    one.samples_per_s / 1e6, every.samples_per_s / 1e6);
+                    every.iterations_per_s / base.iterations_per_s, base.seconds * 1e3,
+                    one.seconds * 1e3, every.seconds * 1e3);
     }
 }
 
