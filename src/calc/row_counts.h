@@ -60,7 +60,21 @@ using RowCounter = void (*)(const RowInput& in, std::uint8_t* counts);
 //     stack, 4 groups          14.8      9.14     122.0     74.4      5.69      3.93
 //     vectors, 4 groups        15.2      9.56     129.0     77.1      5.79      4.27
 //                              (5 groups: 15.1, 9.44, 128.0, 75.3, 5.92, 4.09)
-// The browser's loops keep their own counts (row_counts_wasm.cpp).
+// The browser's 128-bit loops (row_counts_wasm.h) keep theirs for each build. The one-thread
+// build's were chosen in node, on the W2 picture's rows (4 float groups took four fifths of the
+// time of 3, 5 fixed groups three quarters). The threaded build kept 3 and 3, for a first
+// picture that runs at full speed only once the browser has optimized the loops. Measured in
+// Chromium on the threaded build's page, W2 recalculated on one calculating thread, the best of
+// 6 and of 9 in two interleaved runs on a machine loaded by other builds (ms):
+//   groups float/fixed   3/3           4/4    4/5           5/5           4/6
+//   W2 float             107.8, 122.8  96.1   96.6, 114.8   102.2, 111.8  96.3, 118.5
+//   W2 fixed             124.2, 147.0  115.1  109.3, 117.9  107.5, 122.5  105.9, 127.5
+// and on every thread, the best of 15: 3/3 first picture 28.1 (fixed), 24.6 (float), again
+// 26.0, 26.1; 4/5 first 31.3, 30.1, again 27.1, 23.7. Both builds keep 4 and 5: on one thread
+// they are the width's per-row speed (W2 fixed 191 us a row in the page against 194 us for the
+// native SSE2 loops; W2 float 207 us against 123 us).
+constexpr int kWasmOneThreadFloatGroups = 4, kWasmOneThreadFixedGroups = 5;
+constexpr int kWasmThreadsFloatGroups = 4, kWasmThreadsFixedGroups = 5;
 constexpr int kAvx512FloatGroups = 6, kAvx512FixedGroups = 6;
 constexpr int kAvx2FloatGroups = 5, kAvx2FixedGroups = 5;
 constexpr int kSse2FloatGroups = 4, kSse2FixedGroups = 4;
