@@ -70,9 +70,10 @@ using RowCounter = void (*)(const RowInput& in, std::uint8_t* counts);
 //   W2 float             107.8, 122.8  96.1   96.6, 114.8   102.2, 111.8  96.3, 118.5
 //   W2 fixed             124.2, 147.0  115.1  109.3, 117.9  107.5, 122.5  105.9, 127.5
 // and on every thread, the best of 15: 3/3 first picture 28.1 (fixed), 24.6 (float), again
-// 26.0, 26.1; 4/5 first 31.3, 30.1, again 27.1, 23.7. Both builds keep 4 and 5: on one thread
-// they are the width's per-row speed (W2 fixed 191 us a row in the page against 194 us for the
-// native SSE2 loops; W2 float 207 us against 123 us).
+// 26.0, 26.1; 4/5 first 31.3, 30.1, again 27.1, 23.7. Both builds keep 4 and 5. With them a
+// row of W2 on one thread takes in the page what the native SSE2 loops take in fixed point, and
+// more in floating point (medians of 9 and 12 pictures taken in turn, us a row: fixed 191
+// against 194, float 207 against 123; the least: 175 against 184, 148 against 113).
 constexpr int kWasmOneThreadFloatGroups = 4, kWasmOneThreadFixedGroups = 5;
 constexpr int kWasmThreadsFloatGroups = 4, kWasmThreadsFixedGroups = 5;
 constexpr int kAvx512FloatGroups = 6, kAvx512FixedGroups = 6;
