@@ -22,7 +22,8 @@
 //   the stretch, so no lane waits for a slow neighbour; G independent groups of lanes are in
 //   flight to hide the latency of each step. Lanes past the end of the stretch compute garbage,
 //   masked off by `live`. The z of each group stays in registers: only a refill goes through
-//   memory, and not even that where the width expands the queue's values into the lanes.
+//   memory, and not even that where the width refills lanes in registers (AVX-512 with expand
+//   loads, AVX2 with a permutation table and blends).
 
 // A width's file may define ORVANE_ROW_INLINE to force the groups' lambdas inline where its
 // compiler would leave them apart (their captured registers then go through memory).
