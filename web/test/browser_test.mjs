@@ -348,7 +348,8 @@ async function screens(a, browser, base) {
     window.seenKeys = [];
     window.addEventListener('keydown', e => seenKeys.push(e.key + ':' + e.defaultPrevented));
   });
-  for (const key of ['ArrowDown', 'PageDown', 'F3', ' ', 'x', 'F12', 'Shift']) {
+  // (F12, also kept, opens the deep view: the view group's.)
+  for (const key of ['ArrowDown', 'PageDown', 'F3', ' ', 'x', 'F10', 'Shift']) {
     await keys.page.keyboard.press(key);
     await keys.waitIdle();
   }
@@ -359,7 +360,7 @@ async function screens(a, browser, base) {
   const audioAfter = await keys.hook('audio');
   check(audioBefore === 'none' && audioAfter !== 'none',
         'bell: the sound is set up at the first key, not before', `${audioBefore}, then ${audioAfter}`);
-  check(seen === 'ArrowDown:true PageDown:true F3:true  :true x:true F12:false ' +
+  check(seen === 'ArrowDown:true PageDown:true F3:true  :true x:true F10:false ' +
                  'Shift:false Control:false f:false',
         'keys: the program\'s keys are kept from the browser, the others are not', seen);
   await keys.close();
