@@ -1860,6 +1860,30 @@ async function viewGroup(a, browser, base) {
     await checkIter(page, native(a, ZOOM + ZOOM), `view, ${build}: the program goes on as natively`);
     await page.close();
 
+    // F12 while the program calculates: the calculation waits, and goes on after the view as
+    // if the key had never been pressed.
+    const busy = await Page.open(browser, url);
+    for (const key of browserKeys(BIG).slice(0, -1)) await busy.page.keyboard.press(key);
+    await busy.waitIdle();
+    await busy.page.keyboard.press('Enter');
+    await busy.page.waitForFunction(() => {
+      const data = document.getElementById('screen').getContext('2d').getImageData(200, 20, 400, 440).data;
+      for (let i = 0; i < data.length; i += 4) if (data[i] || data[i + 1] || data[i + 2]) return true;
+      return false;
+    }, {timeout: PATIENCE_MS, polling: 5});
+    await busy.page.keyboard.press('F12');
+    await waitView(busy);
+    // The threaded build calculates on its workers meanwhile and may be done first.
+    const amid = !(await busy.hook('calcDone'));
+    check(amid || build === 'threaded', `view, ${build}: F12 amid a calculation opens the view at once`);
+    await busy.page.keyboard.press('Escape');
+    await busy.page.waitForFunction(() => !orvaneTest.view().open && orvaneTest.calcDone() && orvaneTest.idle(),
+                                    {timeout: PATIENCE_MS, polling: 5});
+    const big = native(a, BIG);
+    await checkScreen(busy, big, `view, ${build}: ... and the calculation goes on to the native screen`);
+    await checkIter(busy, big, `view, ${build}: ... and counts`);
+    await busy.close();
+
     // A #deep= link on a phone: the view at the text; a pinch, a pan and a double tap.
     const phone = await Page.open(browser, url, '#deep=' + encodeURIComponent(VIEW_TEXT),
                                   p => p.emulate(devices['Pixel 5']));
