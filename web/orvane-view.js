@@ -3,8 +3,9 @@
 // canvas of its own that takes the screen's place while the view runs, as large as the room the
 // page gives the screen (orvane-fit.js), at device pixels; the mouse, the wheel and the fingers
 // on it as the view's events; the address, which holds the view shown as #deep=TEXT (the deep
-// text, URL-encoded) while it runs and the program's #picture= again after it; and a page
-// opened with #deep=TEXT, which starts in the view at that text.
+// text, URL-encoded) while it runs and the program's #picture= again after it; a page opened
+// with #deep=TEXT, which starts in the view at that text; and the PNG that S offers as a
+// download.
 //
 // Fingers: one pans, two pinch (the picture follows them as they move and is calculated anew
 // when they are lifted, zoomed by the ratio of their distances about the point between them
@@ -134,6 +135,53 @@
   };
   Module.orvaneViewCopy = text => {
     if (navigator.clipboard) navigator.clipboard.writeText(text).catch(() => {});
+  };
+
+  // S: the view's picture as a PNG download, its deep text in the text chunk the native
+  // program's PNGs carry (so that `orvane --deep FILE` opens it).
+  const CRC = Array.from({length: 256}, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  function crc32(bytes) {
+    let c = 0xFFFFFFFF;
+    for (const b of bytes) c = CRC[(c ^ b) & 0xFF] ^ (c >>> 8);
+    return (c ^ 0xFFFFFFFF) >>> 0;
+  }
+  // The PNG with a tEXt chunk after its header chunk.
+  function withText(png, keyword, text) {
+    const latin1 = s => Uint8Array.from(s, ch => ch.charCodeAt(0) & 0xFF);
+    const body = new Uint8Array([...latin1('tEXt'), ...latin1(keyword), 0, ...latin1(text)]);
+    const chunk = new Uint8Array(body.length + 8);
+    const view = new DataView(chunk.buffer);
+    view.setUint32(0, body.length - 4);
+    chunk.set(body, 4);
+    view.setUint32(body.length + 4, crc32(body));
+    const headerEnd = 8 + 12 + new DataView(png.buffer, png.byteOffset).getUint32(8);
+    const out = new Uint8Array(png.length + chunk.length);
+    out.set(png.subarray(0, headerEnd));
+    out.set(chunk, headerEnd);
+    out.set(png.subarray(headerEnd), headerEnd + chunk.length);
+    return out;
+  }
+  Module.orvaneViewOfferPng = (rgba, width, height, name, keyword, text) => {
+    const picture = document.createElement('canvas');
+    picture.width = width;
+    picture.height = height;
+    picture.getContext('2d').putImageData(new ImageData(rgba, width, height), 0, 0);
+    picture.toBlob(async blob => {
+      if (!blob) return;
+      const png = withText(new Uint8Array(await blob.arrayBuffer()), keyword, text);
+      if (window.orvaneTest) Module.orvaneViewOffered = {name, png};
+      const link = document.createElement('a');
+      link.href = URL.createObjectURL(new Blob([png], {type: 'image/png'}));
+      link.download = name;
+      document.body.appendChild(link);
+      link.click();
+      link.remove();
+      setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+    }, 'image/png');
   };
 
   window.addEventListener('resize', () => { if (host) layOut(); });
@@ -326,6 +374,10 @@
         Module.orvaneViewCounts = null;
         return Array.from(counts);
       },
+      // The last PNG offered (S): its name and bytes; null before one.
+      offeredPng: () => Module.orvaneViewOffered
+          ? {name: Module.orvaneViewOffered.name, png: Array.from(Module.orvaneViewOffered.png)}
+          : null,
       // The pointer's and fingers' events handed over since the last call, as {kind, x, y,
       // scale} with the kind's name.
       viewEvents: () => handed.splice(0).map(e => ({

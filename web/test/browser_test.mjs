@@ -1848,6 +1848,19 @@ async function viewGroup(a, browser, base) {
     tokens += more;
     check(/^<drag( \d+){4}><rclick \d+ \d+>$/.test(more), `view, ${build}: a drag and a right click`, more);
     await checkView(a, page, `view, ${build}: a drag and a right click`, ZOOM + '<f12>' + tokens, []);
+    // S offers the picture as a PNG download that the native program opens at the view's text.
+    await page.page.keyboard.press('s');
+    await page.page.waitForFunction(() => orvaneTest.offeredPng() !== null, {polling: 5});
+    const offered = await page.hook('offeredPng');
+    const pngFile = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-view-')), offered.name);
+    fs.writeFileSync(pngFile, Buffer.from(offered.png));
+    const opened = execFileSync(path.resolve(a.native), ['--print-deep', pngFile]).toString().trim();
+    const rows = readPngRows(fs.readFileSync(pngFile));
+    const shown = (await viewState(page)).text;
+    check(/^orvane-deep-20\d{6}-\d{6}\.png$/.test(offered.name) && opened === shown &&
+              rows.width === v.width && rows.height === v.height,
+          `view, ${build}: S offers a PNG of the view with its text`,
+          `${offered.name}: ${opened} (shown: ${shown}) ${rows.width} x ${rows.height}`);
     await page.page.keyboard.press('F12');
     await waitView(page, false);
     const dir = native(a, ZOOM + '<f12>' + tokens + '<f12>');

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/web/web_keys.h"
 #include "platform/web/web_page.h"
@@ -193,6 +194,29 @@ void WebSecondScreenHost::ShowingView(const std::string& text) {
         _free($0);
         if (Module.orvaneShowingView) Module.orvaneShowingView(s);
     }, copy);
+}
+
+bool WebSecondScreenHost::OfferPng(const std::uint32_t* pixels, int width, int height,
+                                   const std::string& name, const std::string& keyword,
+                                   const std::string& text, std::string& error) {
+    const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    std::vector<std::uint8_t> rgba(4 * n);
+    for (std::size_t i = 0; i < n; ++i) {
+        rgba[4 * i] = static_cast<std::uint8_t>(pixels[i] >> 16);
+        rgba[4 * i + 1] = static_cast<std::uint8_t>(pixels[i] >> 8);
+        rgba[4 * i + 2] = static_cast<std::uint8_t>(pixels[i]);
+        rgba[4 * i + 3] = 0xFF;
+    }
+    // Waited for: the page copies the pixels and the texts before it goes on.
+    const int offered = MAIN_THREAD_EM_ASM_INT({
+        if (!Module.orvaneViewOfferPng) return 0;
+        const bytes = HEAPU8.slice($0, $0 + $1 * $2 * 4);
+        Module.orvaneViewOfferPng(new Uint8ClampedArray(bytes.buffer), $1, $2, UTF8ToString($3),
+                                  UTF8ToString($4), UTF8ToString($5));
+        return 1;
+    }, rgba.data(), width, height, name.c_str(), keyword.c_str(), text.c_str());
+    if (offered == 0) error = "the page offers no downloads";
+    return offered != 0;
 }
 
 // clang-format on

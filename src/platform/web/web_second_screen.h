@@ -40,6 +40,9 @@ class WebSecondScreenHost final : public SecondScreenHost {
     void SetClipboard(const std::string& text) override;
     void Tell(const std::string& message) override;
     void ShowingView(const std::string& text) override;
+    // A download of the page's.
+    bool OfferPng(const std::uint32_t* pixels, int width, int height, const std::string& name,
+                  const std::string& keyword, const std::string& text, std::string& error) override;
 
     // The page's thread: an event of the canvas, and the text of a paste (Ctrl+V) there.
     void Deliver(const ViewEvent& event);
