@@ -1937,6 +1937,24 @@ async function viewGroup(a, browser, base) {
     check(/^<drag (\d+) (\d+) \1 \2><drag (\d+) (\d+) \3 \4><dblclick \d+ \d+>$/.test(tap),
           `view, ${build}: a double tap is a double click`, tap);
     await checkView(a, phone, `view, ${build}: a double tap`, script, extra);
+    // A deep text pasted there (the browser's paste, Ctrl+V) opens; one that is not one leaves
+    // the view where it is.
+    const paste = text => phone.page.evaluate(text => {
+      const data = new DataTransfer();
+      data.setData('text/plain', text);
+      document.getElementById('deep-view').dispatchEvent(
+          new ClipboardEvent('paste', {clipboardData: data, bubbles: true, cancelable: true}));
+    }, text);
+    const before = (await viewState(phone)).text;
+    await paste('not a deep text');
+    check((await waitView(phone)).text === before,
+          `view, ${build}: a paste that is no deep text changes nothing`);
+    await paste(VIEW_TEXT);
+    v = await waitView(phone);
+    const pasted = await phone.hook('viewCounts');
+    const native1 = nativeDeepCounts(a.native, {text: VIEW_TEXT, width: v.width, height: v.height});
+    check(v.text === VIEW_TEXT && compareCounts(pasted, native1, v.width) === '',
+          `view, ${build}: a pasted deep text opens with the native counts`, v.text);
     // The pad's F12 leaves the view and opens it again.
     await tapKeys(phone, '<f12>');
     await waitView(phone, false);
