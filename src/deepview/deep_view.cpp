@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The deep view's loop: a picture calculated on a thread of its own, coarse then full, while
-// the screen's events are watched; each event moves the view or changes what is shown.
+// The deep view's loop: a picture calculated on a thread of its own (or in slices between the
+// engine's polls), coarse then full, while the screen's events are watched; each event moves
+// the view or changes what is shown.
 #include "deepview/deep_view.h"
 
 #include <algorithm>
