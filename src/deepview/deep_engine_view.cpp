@@ -63,8 +63,9 @@ bool DeepEngineView::Calculate(const ViewPlace& place, int width, int height, in
     const std::string prefix = step > 1 ? "coarse " : "";
     DeepControl control;
     control.poll = [&](DeepControl& c) {
-        if (stop.load(std::memory_order_relaxed)) c.RequestStop();
         progress.Set(prefix + DeepPhaseName(c.phase()), c.fraction());
+        progress.Poll();
+        if (stop.load(std::memory_order_relaxed)) c.RequestStop();
     };
     BlockSink sink(data, width, height, step);
     stats_ = DeepStats{};

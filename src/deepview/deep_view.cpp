@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The deep view's loop: a picture calculated on a thread of its own, coarse then full, while
-// the screen's events are watched; each event moves the view or changes what is shown.
+// The deep view's loop: a picture calculated on a thread of its own (or in slices between the
+// engine's polls), coarse then full, while the screen's events are watched; each event moves
+// the view or changes what is shown.
 #include "deepview/deep_view.h"
 
 #include <algorithm>
@@ -24,6 +25,8 @@ constexpr int kJuliaIterations = 256;
 constexpr long kOrbitPoints = 2000;
 // While a picture is calculated its progress is shown this often.
 constexpr auto kProgressInterval = std::chrono::milliseconds(16);
+// Calculated in slices, each showing costs the calculation its time: shown less often.
+constexpr auto kSlicesProgressInterval = std::chrono::milliseconds(100);
 
 std::string Percent(double fraction) {
     return std::to_string(static_cast<int>(std::clamp(fraction, 0.0, 1.0) * 100)) + "%";
@@ -56,8 +59,8 @@ std::string Seconds(double s) {
 
 }  // namespace
 
-DeepView::DeepView(Platform& platform, std::unique_ptr<ViewEngine> engine)
-    : platform_(platform), engine_(std::move(engine)) {
+DeepView::DeepView(Platform& platform, std::unique_ptr<ViewEngine> engine, Calculation calculation)
+    : platform_(platform), engine_(std::move(engine)), calculation_(calculation) {
     std::string error;
     place_ = *ViewPlace::Parse("-0.75,0,1,1000", error);
 }
@@ -73,7 +76,12 @@ void DeepView::Open(const ViewPlace& place) {
 SecondScreen::Left DeepView::Run(SecondScreenHost& host) {
     history_.Show(place_);
     bool needed = true;  // the picture of place_ at the screen's size is still to be done
+    std::string told;    // the deep text the host was last told
     for (;;) {
+        if (std::string text = place_.Text(); text != told) {
+            host.ShowingView(text);
+            told = std::move(text);
+        }
         if (host.width() != width_ || host.height() != height_) {
             width_ = std::max(1, host.width());
             height_ = std::max(1, host.height());
@@ -105,7 +113,17 @@ SecondScreen::Left DeepView::Run(SecondScreenHost& host) {
     }
 }
 
+void DeepView::TakePicture(const ViewData& data, const ViewPlace& place, bool full,
+                           Clock::time_point start) {
+    data_ = data;
+    colours_for_.clear();
+    counts_place_ = place;
+    counts_full_ = full;
+    if (full) last_seconds_ = std::chrono::duration<double>(Clock::now() - start).count();
+}
+
 bool DeepView::Calculate(SecondScreenHost& host, ViewEvent& event) {
+    if (calculation_ == Calculation::Slices) return CalculateInSlices(host, event);
     const int w = width_, h = height_;
     const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
     const bool distance = ColouringOf(place_).needs_distance();
@@ -157,14 +175,8 @@ bool DeepView::Calculate(SecondScreenHost& host, ViewEvent& event) {
         lock.unlock();
         if (done > shown) {
             // Each phase is shown once it is whole; the worker writes the other buffer meanwhile.
-            data_ = done == 2 ? full : coarse;
-            colours_for_.clear();
-            counts_place_ = place;
-            counts_full_ = done == 2;
+            TakePicture(done == 2 ? full : coarse, place, done == 2, start);
             shown = done;
-            if (done == 2) {
-                last_seconds_ = std::chrono::duration<double>(Clock::now() - start).count();
-            }
         }
         if (over) break;
         const auto [phase, fraction] = progress.Get();
@@ -173,6 +185,46 @@ bool DeepView::Calculate(SecondScreenHost& host, ViewEvent& event) {
     worker.join();
     // Stopped, the last picture shown stays until the next one is ready.
     return !interrupted;
+}
+
+bool DeepView::CalculateInSlices(SecondScreenHost& host, ViewEvent& event) {
+    const int w = width_, h = height_;
+    const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+    const bool distance = ColouringOf(place_).needs_distance();
+    std::atomic<bool> stop{false};
+    bool interrupted = false;
+    ViewProgress progress;
+    Clock::time_point shown = Clock::now();
+    // Between the engine's slices: the events that came meanwhile, as the loop beside a
+    // calculating thread takes them, and the progress now and then.
+    progress.poll = [&] {
+        if (interrupted) return;
+        ViewEvent next;
+        while (host.PollEvent(next)) {
+            if (!PassesThrough(next)) {
+                event = next;
+                interrupted = true;
+                stop = true;
+                return;
+            }
+            Handle(next, host);
+            Show(host, progress.Get().first);
+        }
+        if (Clock::now() - shown < kSlicesProgressInterval) return;
+        const auto [phase, fraction] = progress.Get();
+        Show(host, phase + " " + Percent(fraction));
+        shown = Clock::now();
+    };
+    const ViewPlace place = place_;
+    const Clock::time_point start = Clock::now();
+    for (const int step : {kCoarseStep, 1}) {
+        ViewData data;
+        data.Resize(n, distance);
+        if (!engine_->Calculate(place, w, h, step, data, stop, progress)) return !interrupted;
+        TakePicture(data, place, step == 1, start);
+        if (step > 1) Show(host, progress.Get().first);
+    }
+    return true;
 }
 
 std::vector<std::string> DeepView::InfoLines(const std::string& phase) const {

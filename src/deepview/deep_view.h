@@ -8,6 +8,10 @@
 //
 // It knows nothing of the program beside it: it is told where to look (Open), and left with F12
 // or Escape. It keeps its place, history and last picture between visits.
+//
+// Where there are threads, the picture is calculated on a thread of its own while the view's
+// thread watches the events; where there are none (the one-thread page), it is calculated on
+// the view's thread, which looks at the events each time the engine polls (ViewProgress::poll).
 #pragma once
 
 #include <chrono>
@@ -30,7 +34,12 @@ class DeepView final : public SecondScreen {
     // The coarse picture calculates one pixel in kCoarseStep x kCoarseStep.
     static constexpr int kCoarseStep = 8;
 
-    DeepView(Platform& platform, std::unique_ptr<ViewEngine> engine);
+    // How a picture is calculated beside the events: on a thread of its own, or on the thread
+    // that runs the view, in the slices between the engine's polls.
+    enum class Calculation { OwnThread, Slices };
+
+    DeepView(Platform& platform, std::unique_ptr<ViewEngine> engine,
+             Calculation calculation = Calculation::OwnThread);
     ~DeepView() override;
 
     // The view to show when it is next run (kept in the history).
@@ -59,6 +68,10 @@ class DeepView final : public SecondScreen {
     // Calculates the picture of place_, showing each phase; false when an event came first (it
     // is then in `event`).
     bool Calculate(SecondScreenHost& host, ViewEvent& event);
+    bool CalculateInSlices(SecondScreenHost& host, ViewEvent& event);
+    // A phase's picture of `place`, whole: shown from now on.
+    void TakePicture(const ViewData& data, const ViewPlace& place, bool full,
+                     std::chrono::steady_clock::time_point start);
     void Show(SecondScreenHost& host, const std::string& phase = {});
     std::vector<std::string> InfoLines(const std::string& phase) const;
     long AutomaticIterations() const;
@@ -66,6 +79,7 @@ class DeepView final : public SecondScreen {
 
     Platform& platform_;
     std::unique_ptr<ViewEngine> engine_;
+    Calculation calculation_;
     ViewPlace place_;
     ViewHistory history_;
     int width_ = 0, height_ = 0;

@@ -19,6 +19,7 @@ bool DoubleEngine::Calculate(const ViewPlace& place, int width, int height, int 
     progress.Set(step > 1 ? "coarse" : "full", 0);
     std::atomic<int> next_row{0}, rows_done{0};
     const int rows = (height + step - 1) / step;
+    const std::thread::id caller = std::this_thread::get_id();
     auto work = [&] {
         for (int r; (r = next_row++) < rows && !stop.load(std::memory_order_relaxed);) {
             const int y = r * step;
@@ -42,6 +43,7 @@ bool DoubleEngine::Calculate(const ViewPlace& place, int width, int height, int 
                 }
             }
             progress.SetFraction(static_cast<double>(++rows_done) / rows);
+            if (std::this_thread::get_id() == caller) progress.Poll();
         }
     };
     std::vector<std::thread> threads;
