@@ -138,11 +138,11 @@ TEST(DeepExact, PixelsThatDifferAreThoseBeyondDoublesReach) {
 namespace orvane::test {
 namespace {
 
-// Shallow pictures of the main cardioid and the period-2 bulb, whose inner pixels the engine
-// sets to ITER without iterating: every pixel has the checker's count but for the few beyond
-// double's reach, and every pixel well inside (where the interior test applies) counts ITER
+// Shallow pictures of the main cardioid, the period-2 bulb and other components, whose inner
+// pixels the engine sets to ITER without iterating: every pixel has the checker's count but
+// for the few beyond double's reach, and every pixel that the interior tests take counts ITER
 // for the checker too.
-TEST(DeepExact, PixelsInsideTheCardioidAndTheBulbCountAsTheChecker) {
+TEST(DeepExact, PixelsInsideComponentsCountAsTheChecker) {
     struct Picture {
         const char* name;
         DeepText text;
@@ -153,6 +153,9 @@ TEST(DeepExact, PixelsInsideTheCardioidAndTheBulbCountAsTheChecker) {
         {"near the cusp", Deep("0.26,0.01,60,1500")},
         {"the cardioid's edge at 1e5", Deep("0.374186,0.193418,1e5,3000")},
         {"the bulb's edge at 1e6", Deep("-1,0.25,1e6,3000")},
+        {"the period-3 minibrot", Deep("-1.7549,0,30,3000")},
+        {"the period-4 bulb's edge", Deep("-1.3107,0.0597,300,3000")},
+        {"a minibrot of the antenna at 1e3", Deep("-1.4798,-0.0006,1e3,3000")},
     };
     const int width = 64, height = 36;
     for (const Picture& p : pictures) {
@@ -172,7 +175,10 @@ TEST(DeepExact, PixelsInsideTheCardioidAndTheBulbCountAsTheChecker) {
             if (picture.n[k] == exact[k]) ++same;
             const double cr = re + (pixels[k].i + 0.5 - width / 2.0) * d;
             const double ci = im - (pixels[k].j + 0.5 - height / 2.0) * d;
-            if (!SurelyInterior(cr, ci)) continue;
+            const bool cycles = d > kCycleSpacing;
+            if (!SurelyInterior(cr, ci) &&
+                !(cycles && ProvenAttracting(cr, ci, kPointRounding, kCycleBudget)))
+                continue;
             ++inside;
             EXPECT_EQ(exact[k], p.text.iter) << "pixel (" << pixels[k].i << ", " << pixels[k].j;
             EXPECT_EQ(picture.n[k], p.text.iter) << "pixel (" << pixels[k].i << ", " << pixels[k].j;

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The interior test of the main cardioid and the period-2 bulb: every point it takes, drawn at
+// The interior tests: of the main cardioid and the period-2 bulb by their formulas, and of any
+// other component by the proof of its attracting cycle. Every point either takes, drawn at
 // random over the whole set from a fixed seed, stays bounded under a long direct iteration in
-// long double; points on the boundary and within the margin inside it are never taken, and
-// points a little further in are.
+// long double; points on the boundary and within the margin inside it are never taken by the
+// formulas, and points a little further in are; the proof holds at the centres of components
+// of several periods, and never at points of the boundary or outside.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -37,6 +39,45 @@ TEST(DeepInterior, EveryPointTakenStaysBounded) {
     }
     // The cardioid and the bulb are about 1.37 of the 6 square units drawn from.
     EXPECT_GT(taken, 4000);
+}
+
+TEST(DeepInterior, EveryPointWithAProvenCycleStaysBounded) {
+    std::mt19937_64 random(35);
+    std::uniform_real_distribution<double> re(-2.0, 0.5), im(-1.2, 1.2);
+    int proven = 0;
+    for (int k = 0; k < 20000; ++k) {
+        const double cr = re(random), ci = im(random);
+        if (!ProvenAttracting(cr, ci, kPointRounding, kCycleBudget)) continue;
+        ++proven;
+        ASSERT_TRUE(StaysBounded(cr, ci, 20000)) << cr << ", " << ci;
+    }
+    EXPECT_GT(proven, 4000);
+}
+
+TEST(DeepInterior, CyclesAreProvenInsideComponentsAndNeverOnTheBoundaryOrOutside) {
+    struct Case {
+        const char* name;
+        double cr, ci;
+        bool proven;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"the main cardioid's centre",       0,             0,            true},
+        {"the period-2 bulb's centre",       -1,            0,            true},
+        {"period 3 on the axis",             -1.754877666,  0,            true},
+        {"period 3 upper bulb",              -0.122561166,  0.744861767,  true},
+        {"period 4 on the axis",             -1.310702641,  0,            true},
+        {"period 5 in the antenna",          -1.985424253,  0,            true},
+        {"the cusp (parabolic)",             0.25,          0,            false},
+        {"cardioid and bulb touch",          -0.75,         0,            false},
+        {"the tip",                          -2,            0,            false},
+        {"i (preperiodic)",                  0,             1,            false},
+        {"outside, near the cusp",           0.2501,        0,            false},
+        {"outside, far",                     0.5,           0.5,          false},
+    };
+    // clang-format on
+    for (const Case& c : cases)
+        EXPECT_EQ(ProvenAttracting(c.cr, c.ci, kPointRounding, kCycleBudget), c.proven) << c.name;
 }
 
 // The cardioid's points c = mu/2 - mu^2/4 at |mu| = 1 - depth, and the bulb's at

@@ -1,15 +1,18 @@
 // SPDX-License-Identifier: MIT
-// Pixels in the set's two largest pieces of interior, the main cardioid and the period-2 bulb,
-// found by their formulas instead of by iteration. No orbit from there escapes, so such a pixel
-// counts ITER, not escaped, as iterating it would; in a shallow picture these pixels are most
-// of the time, each running to ITER.
+// Pixels in the interior of the set, found without iterating them to ITER: in the two largest
+// components, the main cardioid and the period-2 bulb, by their formulas; in any other, in a
+// shallow picture, by the proof of an attracting cycle. No orbit from there escapes, so such a
+// pixel counts ITER, not escaped, as iterating it would; in a shallow picture these pixels are
+// most of the time, each running to ITER.
 //
-// The test is taken only well inside: by a margin (kInteriorMargin) that is millions of times
-// the rounding of the pixel's point in double and of the test itself, and never near the
-// cardioid's cusp, where that rounding grows without bound. A pixel near the boundary, and so
-// every pixel of a deep picture there, is iterated as before.
+// Each test holds for the exact point, not only the one in double: the formulas are taken only
+// well inside, by a margin (kInteriorMargin) that is millions of times the rounding of the
+// pixel's point and of the test itself, and never near the cardioid's cusp, where that
+// rounding grows without bound; the proof carries every rounding in its bounds. A pixel near
+// the boundary, and so every pixel of a deep picture there, is iterated as before.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -21,6 +24,12 @@
 namespace orvane {
 
 inline constexpr double kInteriorMargin = 1e-6;
+// A bound on how far a pixel's point in double lies from its exact point (|c| < 2): a few
+// roundings of 2^-53 at most, ten times over.
+inline constexpr double kPointRounding = 1e-14;
+// The pixel spacing from which an attracting cycle is looked for, and the iterations spent.
+inline constexpr double kCycleSpacing = 1e-11;
+inline constexpr std::int64_t kCycleBudget = 4096;
 
 // Whether the point (cr, ci), rounded to double, is inside the main cardioid or the period-2
 // bulb by the margin.
@@ -39,6 +48,54 @@ inline bool SurelyInterior(double cr, double ci) {
     return std::norm(mu) < edge * edge;
 }
 
+// Whether every point within `rho` of (cr, ci) has an attracting cycle, and so lies in the
+// interior of the set, proven by a disc that the cycle's return map takes strictly inside
+// itself: a holomorphic map of a closed disc into its interior has an attracting fixed point
+// there, and an attracting cycle draws in the orbit of 0, which then never escapes. The disc
+// is found on an orbit in double, at most `budget` iterations long; its images are carried
+// with their radius bounding every rounding, so that the proof holds for the exact points.
+// False when no proof was found (the point may be outside, or inside but too slow to
+// converge).
+inline bool ProvenAttracting(double cr, double ci, double rho, std::int64_t budget) {
+    // Brent's cycle search: the orbit against the iterate saved at the last power of two.
+    double zr = 0, zi = 0, sr = 0, si = 0;
+    std::int64_t power = 1, lambda = 0;
+    int attempts = 0;
+    for (std::int64_t n = 0; n < budget; ++n) {
+        const double r = zr * zr - zi * zi + cr;
+        zi = 2 * zr * zi + ci;
+        zr = r;
+        if (zr * zr + zi * zi > 4) return false;
+        ++lambda;
+        const double gap = std::max(std::abs(zr - sr), std::abs(zi - si));
+        if (gap < 1e-9 && attempts < 3) {
+            ++attempts;
+            for (const double scale : {4.0, 64.0, 1024.0}) {
+                const double radius = scale * gap + 1e-12;
+                // The disc's images: centre w, radius q covering the square's spread, the
+                // rounding of the centre, the points of c's disc and the radius's own rounding.
+                double wr = zr, wi = zi, q = radius;
+                for (std::int64_t k = 0; k < lambda && q < 1; ++k) {
+                    const double norm = wr * wr + wi * wi;
+                    const double slack = 1e-15 * (norm + std::abs(cr) + std::abs(ci)) + 1e-300;
+                    q = (2 * std::sqrt(norm) * q + q * q + rho + slack) * (1 + 1e-12);
+                    const double nr = wr * wr - wi * wi + cr;
+                    wi = 2 * wr * wi + ci;
+                    wr = nr;
+                }
+                const double apart =
+                    std::hypot(wr - zr, wi - zi) + 1e-15 * (std::abs(zr) + std::abs(zi));
+                if ((apart + q) * (1 + 1e-12) < radius) return true;
+            }
+        }
+        if (lambda == power) {
+            sr = zr, si = zi;
+            power *= 2, lambda = 0;
+        }
+    }
+    return false;
+}
+
 // A row's pixels split into those that are surely interior, set to ITER at once, and those
 // that are iterated.
 class InteriorSplit {
@@ -49,8 +106,15 @@ class InteriorSplit {
                std::vector<DeepPixel>& pixels) {
         dc_.clear(), at_.clear();
         skipped_ = false;
+        // The cycle's proof where pixels lie far apart beside the rounding of their points,
+        // and for a part of ITER at most: deeper, or near the boundary, iterating is cheaper.
+        const double spacing = dc.size() >= 2 ? std::abs(dc[1].Re() - dc[0].Re()) : 0;
+        const bool cycles = spacing > kCycleSpacing;
+        const std::int64_t budget = std::min<std::int64_t>(iter, kCycleBudget);
         for (std::size_t i = 0; i < dc.size(); ++i) {
-            if (SurelyInterior(cr + dc[i].Re(), ci + dc[i].Im())) {
+            const double pr = cr + dc[i].Re(), pi = ci + dc[i].Im();
+            if (SurelyInterior(pr, pi) ||
+                (cycles && ProvenAttracting(pr, pi, kPointRounding, budget))) {
                 pixels[i] = {static_cast<std::uint32_t>(iter), false, 0, 0, Wide{}};
                 skipped_ = true;
             } else {
