@@ -27,7 +27,8 @@ inline constexpr double kInteriorMargin = 1e-6;
 // A bound on how far a pixel's point in double lies from its exact point (|c| < 2): a few
 // roundings of 2^-53 at most, ten times over.
 inline constexpr double kPointRounding = 1e-14;
-// The pixel spacing from which an attracting cycle is looked for, and the iterations spent.
+// The pixel spacing from which an attracting cycle is looked for, and the iterations spent
+// on a pixel beside one whose orbit escaped (beside any other, all of ITER).
 inline constexpr double kCycleSpacing = 1e-11;
 inline constexpr std::int64_t kCycleBudget = 4096;
 
@@ -54,9 +55,9 @@ inline bool SurelyInterior(double cr, double ci) {
 // there, and an attracting cycle draws in the orbit of 0, which then never escapes. The disc
 // is found on an orbit in double, at most `budget` iterations long; its images are carried
 // with their radius bounding every rounding, so that the proof holds for the exact points.
-// False when no proof was found (the point may be outside, or inside but too slow to
-// converge).
-inline bool ProvenAttracting(double cr, double ci, double rho, std::int64_t budget) {
+// Escaped when the orbit in double escaped, Unknown when the budget ran out first.
+enum class CycleProof { Escaped, Unknown, Proven };
+inline CycleProof ProveAttracting(double cr, double ci, double rho, std::int64_t budget) {
     // Brent's cycle search: the orbit against the iterate saved at the last power of two.
     double zr = 0, zi = 0, sr = 0, si = 0;
     std::int64_t power = 1, lambda = 0;
@@ -65,7 +66,7 @@ inline bool ProvenAttracting(double cr, double ci, double rho, std::int64_t budg
         const double r = zr * zr - zi * zi + cr;
         zi = 2 * zr * zi + ci;
         zr = r;
-        if (zr * zr + zi * zi > 4) return false;
+        if (zr * zr + zi * zi > 4) return CycleProof::Escaped;
         ++lambda;
         const double gap = std::max(std::abs(zr - sr), std::abs(zi - si));
         if (gap < 1e-9 && attempts < 3) {
@@ -85,7 +86,7 @@ inline bool ProvenAttracting(double cr, double ci, double rho, std::int64_t budg
                 }
                 const double apart =
                     std::hypot(wr - zr, wi - zi) + 1e-15 * (std::abs(zr) + std::abs(zi));
-                if ((apart + q) * (1 + 1e-12) < radius) return true;
+                if ((apart + q) * (1 + 1e-12) < radius) return CycleProof::Proven;
             }
         }
         if (lambda == power) {
@@ -93,7 +94,11 @@ inline bool ProvenAttracting(double cr, double ci, double rho, std::int64_t budg
             power *= 2, lambda = 0;
         }
     }
-    return false;
+    return CycleProof::Unknown;
+}
+
+inline bool ProvenAttracting(double cr, double ci, double rho, std::int64_t budget) {
+    return ProveAttracting(cr, ci, rho, budget) == CycleProof::Proven;
 }
 
 // A row's pixels split into those that are surely interior, set to ITER at once, and those
@@ -110,11 +115,19 @@ class InteriorSplit {
         // and for a part of ITER at most: deeper, or near the boundary, iterating is cheaper.
         const double spacing = dc.size() >= 2 ? std::abs(dc[1].Re() - dc[0].Re()) : 0;
         const bool cycles = spacing > kCycleSpacing;
-        const std::int64_t budget = std::min<std::int64_t>(iter, kCycleBudget);
+        // Beside a pixel whose orbit did not escape, the next is likely inside too, and slow
+        // cycles near the boundary are worth all of ITER; beside one that escaped, a part.
+        CycleProof left = CycleProof::Escaped;
         for (std::size_t i = 0; i < dc.size(); ++i) {
             const double pr = cr + dc[i].Re(), pi = ci + dc[i].Im();
-            if (SurelyInterior(pr, pi) ||
-                (cycles && ProvenAttracting(pr, pi, kPointRounding, budget))) {
+            bool inside = SurelyInterior(pr, pi);
+            if (!inside && cycles) {
+                const std::int64_t budget =
+                    left != CycleProof::Escaped ? iter : std::min<std::int64_t>(iter, kCycleBudget);
+                left = ProveAttracting(pr, pi, kPointRounding, budget);
+                inside = left == CycleProof::Proven;
+            }
+            if (inside) {
                 pixels[i] = {static_cast<std::uint32_t>(iter), false, 0, 0, Wide{}};
                 skipped_ = true;
             } else {
