@@ -15,6 +15,7 @@
 #include "movie/keyframe_files.h"
 #include "movie/keyframe_reader.h"
 #include "movie/movie_plan.h"
+#include "movie/queued_rows.h"
 #include "movie/yuv420.h"
 #include "movie/zoom_steps.h"
 #include "platform/child_pipe.h"
@@ -228,7 +229,9 @@ class Movie {
         // The deepest keyframe's own reference whenever it serves, never the one a shallower
         // keyframe was last rendered with: the keyframe does not depend on the slice.
         std::shared_ptr<const DeepReference> reference = reference_;
-        const DeepOutcome outcome = RenderDeep(r, reference, *output, control);
+        QueuedRows queued(*output);
+        const DeepOutcome outcome = RenderDeep(r, reference, queued, control);
+        const bool taken = outcome == DeepOutcome::Done && queued.Finish();
         if (k == steps_.last) reference_ = reference;
         if (outcome == DeepOutcome::Stopped || sig_) return Stopped();
         if (outcome == DeepOutcome::NoMemory) {
@@ -236,8 +239,8 @@ class Movie {
             Say(platform_, "not enough memory for keyframe " + std::to_string(k));
             return 1;
         }
-        if (outcome == DeepOutcome::SinkFailed || !output->Finish(error)) {
-            if (outcome == DeepOutcome::SinkFailed) output->Finish(error);
+        if (!taken || !output->Finish(error)) {
+            if (!taken) output->Finish(error);
             progress_.Break();
             Say(platform_, error);
             return 1;
