@@ -200,5 +200,26 @@ TEST_F(MovieE2E, BadPlansAndAMissingEncoderSayOneLineAndWriteNothing) {
     EXPECT_EQ(Names(dir_.path()), std::vector<std::string>{"plan.toml"});
 }
 
+// The disk full at several points of the keyframes: one line naming the keyframe being written,
+// status 1, the finished keyframes kept and no other file; the rerun on a disk with room makes
+// the movie of one process.
+TEST_F(MovieE2E, AFullDiskWhileKeyframesAreWrittenKeepsTheFinishedOnes) {
+    for (const char* bytes : {"0", "4000", "30000"}) {
+        SCOPED_TRACE(bytes);
+        fs::remove_all(dir_ / "full.mp4.frames");
+        const ProcessResult r = Movie(dir_, {"full.mp4", "--disk-full-after", bytes});
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_NE(r.err.find("the disk is full or the write failed"), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_FALSE(FileExists(dir_ / "full.mp4"));
+        for (const std::string& name : Names(dir_ / "full.mp4.frames"))
+            EXPECT_EQ(name.rfind("keyframe-", 0), 0u) << name;
+        const ProcessResult again = Movie(dir_, {"full.mp4"});
+        ASSERT_EQ(again.exit_code, 0) << again.err;
+        EXPECT_EQ(FrameMd5(dir_ / "full.mp4"), Reference());
+        fs::remove(dir_ / "full.mp4");
+    }
+}
+
 }  // namespace
 }  // namespace orvane::test
