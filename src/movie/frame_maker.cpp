@@ -156,10 +156,11 @@ inline void Sample(const RgbImage& img, const Tap& tx, const Tap& ty, float out[
 }
 
 // Rounds half away from zero, as lround does, at a fraction of its cost: v + 0.5 is exact in
-// double, and below 0 the clamp decides.
+// double (a float below 2^24 plus a half), so its truncation is lround's result for every
+// v >= 0, and below 0 the clamp gives 0 either way.
 inline std::uint8_t Byte(float v) {
-    return static_cast<std::uint8_t>(
-        std::clamp(static_cast<int>(static_cast<double>(v) + 0.5), 0, 255));
+    // NOLINTNEXTLINE(bugprone-incorrect-roundings)
+    return static_cast<std::uint8_t>(std::clamp(static_cast<int>(double{v} + 0.5), 0, 255));
 }
 
 }  // namespace
