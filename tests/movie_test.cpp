@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
 // The movie's pieces in process: the zoom's exact decimal steps and the frames' positions, the
-// frames made between two keyframes and their conversion for the encoder, and the plan's checks
-// with their messages.
+// frames made between two keyframes and their conversion for the encoder, the keyframes read
+// ahead, and the plan's checks with their messages.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
 
+#include "colour/rgb_png_writer.h"
 #include "movie/frame_maker.h"
+#include "movie/keyframe_reader.h"
 #include "movie/movie_plan.h"
 #include "movie/yuv420.h"
 #include "movie/zoom_steps.h"
@@ -174,6 +176,46 @@ TEST(Yuv420, SamplesAreBt601OfTheRgbWhateverTheRowGroups) {
                             128 + (112 * m[0] - 93.786 * m[1] - 18.214 * m[2]) / 255, 0.51);
             }
     }
+}
+
+// Keyframes of random colours asked for as the frames ask (k, then k and k + 1, and on, with
+// jumps): each is the keyframe read alone, whatever was read ahead; a missing one is named.
+TEST(KeyframeReader, KeyframesAreThoseReadAloneWhateverWasReadAhead) {
+    test::TempDir dir;
+    const int w = 8, h = 6, last = 6;
+    std::mt19937 random(5);
+    for (int k = 0; k <= last; ++k) {
+        if (k == 5) continue;  // missing
+        std::vector<std::uint8_t> bytes;
+        auto png = RgbPngWriter::Create(
+            [&](const std::uint8_t* data, std::size_t n) {
+                bytes.insert(bytes.end(), data, data + n);
+                return true;
+            },
+            w, h, 8, {});
+        ASSERT_TRUE(png);
+        std::vector<std::uint16_t> row(static_cast<std::size_t>(w) * 3);
+        for (int y = 0; y < h; ++y) {
+            for (auto& v : row) v = static_cast<std::uint16_t>(random() % 256 * 257);
+            ASSERT_TRUE(png->WriteRow(row.data()));
+        }
+        ASSERT_TRUE(png->Finish());
+        test::WriteFileBytes(KeyframePath(dir.path(), k), bytes);
+    }
+    KeyframeReader reader(dir.path(), w, h, last);
+    std::string error;
+    for (const int k : {0, 0, 1, 1, 2, 1, 2, 3, 4, 4}) {
+        SCOPED_TRACE(k);
+        const RgbImage* got = reader.Get(k, error);
+        ASSERT_NE(got, nullptr) << error;
+        RgbImage alone;
+        ASSERT_TRUE(ReadKeyframe(KeyframePath(dir.path(), k), w, h, alone, error)) << error;
+        EXPECT_EQ(got->rgb, alone.rgb);
+    }
+    EXPECT_EQ(reader.Get(5, error), nullptr);
+    EXPECT_NE(error.find(KeyframePath(dir.path(), 5)), std::string::npos) << error;
+    const RgbImage* six = reader.Get(6, error);
+    ASSERT_NE(six, nullptr) << error;
 }
 
 // A bad plan: one line naming the plan's line and the key.
