@@ -7,7 +7,10 @@
 # the whole time these give: keyframes, then frames, one after the other as the movie makes them
 # (the frames are made once every keyframe is done). The keyframes' cost is far from even: the
 # shallow ones that show a minibrot's interior cost many times the others, so a coarse step
-# can miss or overweigh them. MOVIE_FULL=1 makes the whole movie instead and times it.
+# can miss or overweigh them. Each keyframe sampled is a process of its own, which makes the
+# deepest keyframe's reference orbit first, as a slice does; the whole movie makes it once, so
+# the estimate is high by that much a keyframe. MOVIE_FULL=1 makes the whole movie instead and
+# times it.
 #
 # Usage: bench/movie_bench.sh ORVANE
 set -euo pipefail
