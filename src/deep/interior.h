@@ -31,6 +31,8 @@ inline constexpr double kPointRounding = 1e-14;
 // on a pixel beside one whose orbit escaped (beside any other, all of ITER).
 inline constexpr double kCycleSpacing = 1e-11;
 inline constexpr std::int64_t kCycleBudget = 4096;
+// Where the orbits escape, the pixels of a row tried: one in so many.
+inline constexpr std::size_t kCycleStride = 8;
 
 // Whether the point (cr, ci), rounded to double, is inside the main cardioid or the period-2
 // bulb by the margin.
@@ -111,23 +113,15 @@ class InteriorSplit {
                std::vector<DeepPixel>& pixels) {
         dc_.clear(), at_.clear();
         skipped_ = false;
-        // The cycle's proof where pixels lie far apart beside the rounding of their points,
-        // and for a part of ITER at most: deeper, or near the boundary, iterating is cheaper.
+        inside_.assign(dc.size(), 0);
+        for (std::size_t i = 0; i < dc.size(); ++i)
+            inside_[i] = SurelyInterior(cr + dc[i].Re(), ci + dc[i].Im());
+        // The cycle's proof where pixels lie far apart beside the rounding of their points:
+        // deeper, iterating is cheaper.
         const double spacing = dc.size() >= 2 ? std::abs(dc[1].Re() - dc[0].Re()) : 0;
-        const bool cycles = spacing > kCycleSpacing;
-        // Beside a pixel whose orbit did not escape, the next is likely inside too, and slow
-        // cycles near the boundary are worth all of ITER; beside one that escaped, a part.
-        CycleProof left = CycleProof::Escaped;
+        if (spacing > kCycleSpacing) Cycles(cr, ci, iter, dc);
         for (std::size_t i = 0; i < dc.size(); ++i) {
-            const double pr = cr + dc[i].Re(), pi = ci + dc[i].Im();
-            bool inside = SurelyInterior(pr, pi);
-            if (!inside && cycles) {
-                const std::int64_t budget =
-                    left != CycleProof::Escaped ? iter : std::min<std::int64_t>(iter, kCycleBudget);
-                left = ProveAttracting(pr, pi, kPointRounding, budget);
-                inside = left == CycleProof::Proven;
-            }
-            if (inside) {
+            if (inside_[i]) {
                 pixels[i] = {static_cast<std::uint32_t>(iter), false, 0, 0, Wide{}};
                 skipped_ = true;
             } else {
@@ -149,6 +143,35 @@ class InteriorSplit {
     }
 
   private:
+    // The cycles' proofs along the row. Beside a pixel whose orbit did not escape, the next is
+    // likely inside too, and slow cycles near the boundary are worth all of ITER. Where the
+    // orbits escape, only every kCycleStride-th pixel is tried, for a part of ITER; once one
+    // does not escape, those passed over before it are tried back to the first that escapes.
+    void Cycles(double cr, double ci, std::int64_t iter, const std::vector<Wide>& dc) {
+        const std::int64_t part = std::min<std::int64_t>(iter, kCycleBudget);
+        const auto prove = [&](std::size_t i, CycleProof left) {
+            const CycleProof p = ProveAttracting(cr + dc[i].Re(), ci + dc[i].Im(), kPointRounding,
+                                                 left == CycleProof::Escaped ? part : iter);
+            if (p == CycleProof::Proven) inside_[i] = 1;
+            return p;
+        };
+        CycleProof left = CycleProof::Escaped;
+        std::size_t next = 0, passed = 0;  // the next pixel tried; the first passed over
+        for (std::size_t i = 0; i < dc.size(); ++i) {
+            if (inside_[i] || (left == CycleProof::Escaped && i < next)) continue;
+            left = prove(i, left);
+            if (left == CycleProof::Escaped) {
+                next = i + kCycleStride;
+            } else {
+                CycleProof back = left;
+                for (std::size_t b = i; b-- > passed && back != CycleProof::Escaped;)
+                    if (!inside_[b]) back = prove(b, back);
+            }
+            passed = i + 1;
+        }
+    }
+
+    std::vector<std::uint8_t> inside_;
     std::vector<Wide> dc_;
     std::vector<DeepPixel> out_;
     std::vector<std::size_t> at_;
