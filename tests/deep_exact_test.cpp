@@ -171,8 +171,13 @@ TEST(DeepExact, PixelsInsideComponentsCountAsTheChecker) {
         const double re = std::stod(p.text.re), im = std::stod(p.text.im);
         const double d = 4 / (std::stod(p.text.zoom) * height);
         std::size_t same = 0, inside = 0;
+        // Pixels the engine counts ITER though they escape.
+        std::vector<DeepPixelAt> escaping;
+        std::vector<std::uint32_t> escaping_exact;
         for (std::size_t k = 0; k < pixels.size(); ++k) {
             if (picture.n[k] == exact[k]) ++same;
+            if (picture.n[k] == p.text.iter && exact[k] != p.text.iter)
+                escaping.push_back(pixels[k]), escaping_exact.push_back(exact[k]);
             const double cr = re + (pixels[k].i + 0.5 - width / 2.0) * d;
             const double ci = im - (pixels[k].j + 0.5 - height / 2.0) * d;
             const bool cycles = d > kCycleSpacing;
@@ -183,6 +188,14 @@ TEST(DeepExact, PixelsInsideComponentsCountAsTheChecker) {
             EXPECT_EQ(exact[k], p.text.iter) << "pixel (" << pixels[k].i << ", " << pixels[k].j;
             EXPECT_EQ(picture.n[k], p.text.iter) << "pixel (" << pixels[k].i << ", " << pixels[k].j;
         }
+        // Whichever pixels the engine took without iterating, none escapes: an escaping pixel
+        // it counts ITER is one a direct iteration in double counts so too, beyond double's
+        // reach.
+        const std::vector<std::uint32_t> at53 =
+            DirectCountsAtPrecision(p.text, width, height, escaping, CheckerThreads(), 53);
+        for (std::size_t k = 0; k < escaping.size(); ++k)
+            EXPECT_NE(at53[k], escaping_exact[k])
+                << "pixel (" << escaping[k].i << ", " << escaping[k].j << ") counts ITER";
         std::printf("%-44s %4zu of %zu pixels well inside, %zu with the checker's count\n", p.name,
                     inside, pixels.size(), same);
         EXPECT_GT(inside, 0u);
