@@ -72,11 +72,12 @@ test: deps-test deps-web
 build-tsan: $(TSAN)/build.ninja
 	cmake --build $(TSAN) -j $(JOBS)
 
-# The engines' worker threads and the deep view's calculating thread under ThreadSanitizer: the
-# engine and deep view tests, in process and end to end.
+# The engines' worker threads, the deep view's calculating thread and the movie's threads (frames
+# made and written, keyframes read ahead, bands coloured) under ThreadSanitizer: the engine, deep
+# view and movie tests, in process and end to end.
 tsan: deps-test
 	$(MAKE) build-tsan
-	cd $(TSAN) && ctest $(CTEST_FLAGS) -R '^(Engines|EnginesScreen|EnginesE2E|RowCounts|AcceleratedEngines|WorkerThread|Render|EveryEngine/RenderCounts|DeepEngine|DeepRender|DeepView|HeadlessSecondScreen)'
+	cd $(TSAN) && ctest $(CTEST_FLAGS) -R '^(Engines|EnginesScreen|EnginesE2E|RowCounts|AcceleratedEngines|WorkerThread|Render|EveryEngine/RenderCounts|DeepEngine|DeepRender|DeepView|HeadlessSecondScreen|Movie|FrameMaker|KeyframeReader)'
 
 # The engines' vector loops under valgrind's memcheck, which has no AVX-512 and so runs the SSE2
 # and AVX2 loops: the row and engine tests in process (the row tests compare every width the

@@ -2,14 +2,20 @@
 # SPDX-License-Identifier: MIT
 # A zoom movie from 1 to 1e100 at 1920 x 1080, 60 frames a second, 2 seconds a doubling (334
 # keyframes, 40,000 frames), measured in parts so that `make bench` stays short: the time of a
-# sample of its keyframes (every STEP-th, on every core), the frames assembled and encoded per
-# second (from a movie of the first doublings), and the whole time these give. MOVIE_FULL=1
-# makes the whole movie instead and times it.
+# sample of its keyframes (every STEP-th, 10 unless MOVIE_STEP says, on every core, each with its
+# zoom), the frames assembled and encoded per second (from a movie of the first doublings), and
+# the whole time these give: keyframes, then frames, one after the other as the movie makes them
+# (the frames are made once every keyframe is done). The keyframes' cost is far from even: the
+# shallow ones that show a minibrot's interior cost many times the others, so a coarse step
+# can miss or overweigh them. Each keyframe sampled is a process of its own, which makes the
+# deepest keyframe's reference orbit first, as a slice does; the whole movie makes it once, so
+# the estimate is high by that much a keyframe. MOVIE_FULL=1 makes the whole movie instead and
+# times it.
 #
 # Usage: bench/movie_bench.sh ORVANE
 set -euo pipefail
 orvane="$(realpath "$1")"
-step="${MOVIE_STEP:-30}"
+step="${MOVIE_STEP:-10}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -38,7 +44,8 @@ for ((k = 0; k < keyframes; k += step)); do
     t0=$(seconds)
     "$orvane" --movie movie.toml out.mp4 --keyframes "$k:1" --no-progress
     t=$(calc "$(seconds) - $t0")
-    echo "movie: keyframe $k: $t s"
+    zoom=$(awk "BEGIN { printf \"%.3g\", 1e100 / 2 ^ ($keyframes - 1 - $k) }")
+    echo "movie: keyframe $k (zoom $zoom): $t s"
     total=$(calc "$total + $t")
     count=$((count + 1))
 done

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "deep/interior.h"
 #include "support/deep_checker.h"
 #include "support/deep_render.h"
 
@@ -129,6 +130,78 @@ TEST(DeepExact, PixelsThatDifferAreThoseBeyondDoublesReach) {
     std::printf("seahorse valley at 1e3: %zu of %zu pixels differ, each beyond double's reach\n",
                 differing.size(), pixels.size());
     EXPECT_LE(differing.size(), pixels.size() / 200);
+}
+
+}  // namespace
+}  // namespace orvane::test
+
+namespace orvane::test {
+namespace {
+
+// Shallow pictures of the main cardioid, the period-2 bulb and other components, whose inner
+// pixels the engine sets to ITER without iterating: every pixel has the checker's count but
+// for the few beyond double's reach, and every pixel that the interior tests take counts ITER
+// for the checker too.
+TEST(DeepExact, PixelsInsideComponentsCountAsTheChecker) {
+    struct Picture {
+        const char* name;
+        DeepText text;
+    };
+    const Picture pictures[] = {
+        {"the whole set", Deep("-0.75,0,1,400")},
+        {"the bulb and the cardioid where they touch", Deep("-0.75,0.01,40,1500")},
+        {"near the cusp", Deep("0.26,0.01,60,1500")},
+        {"the cardioid's edge at 1e5", Deep("0.374186,0.193418,1e5,3000")},
+        {"the bulb's edge at 1e6", Deep("-1,0.25,1e6,3000")},
+        {"the period-3 minibrot", Deep("-1.7549,0,30,3000")},
+        {"the period-4 bulb's edge", Deep("-1.3107,0.0597,300,3000")},
+        {"a minibrot of the antenna at 1e3", Deep("-1.4798,-0.0006,1e3,3000")},
+    };
+    const int width = 64, height = 36;
+    for (const Picture& p : pictures) {
+        SCOPED_TRACE(p.name);
+        DeepRequest request;
+        request.text = p.text;
+        request.width = width, request.height = height;
+        const DeepPicture picture = RenderDeepInProcess(request);
+        ASSERT_EQ(picture.outcome, DeepOutcome::Done);
+        const std::vector<DeepPixelAt> pixels = EveryPixel(width, height);
+        const std::vector<std::uint32_t> exact =
+            CheckerCounts(p.text, width, height, pixels, CheckerThreads());
+        const double re = std::stod(p.text.re), im = std::stod(p.text.im);
+        const double d = 4 / (std::stod(p.text.zoom) * height);
+        std::size_t same = 0, inside = 0;
+        // Pixels the engine counts ITER though they escape.
+        std::vector<DeepPixelAt> escaping;
+        std::vector<std::uint32_t> escaping_exact;
+        for (std::size_t k = 0; k < pixels.size(); ++k) {
+            if (picture.n[k] == exact[k]) ++same;
+            if (picture.n[k] == p.text.iter && exact[k] != p.text.iter)
+                escaping.push_back(pixels[k]), escaping_exact.push_back(exact[k]);
+            const double cr = re + (pixels[k].i + 0.5 - width / 2.0) * d;
+            const double ci = im - (pixels[k].j + 0.5 - height / 2.0) * d;
+            const bool cycles = d > kCycleSpacing;
+            if (!SurelyInterior(cr, ci) &&
+                !(cycles && ProvenAttracting(cr, ci, kPointRounding, kCycleBudget)))
+                continue;
+            ++inside;
+            EXPECT_EQ(exact[k], p.text.iter) << "pixel (" << pixels[k].i << ", " << pixels[k].j;
+            EXPECT_EQ(picture.n[k], p.text.iter) << "pixel (" << pixels[k].i << ", " << pixels[k].j;
+        }
+        // Whichever pixels the engine took without iterating, none escapes: an escaping pixel
+        // it counts ITER is one a direct iteration in double counts so too, beyond double's
+        // reach.
+        const std::vector<std::uint32_t> at53 =
+            DirectCountsAtPrecision(p.text, width, height, escaping, CheckerThreads(), 53);
+        for (std::size_t k = 0; k < escaping.size(); ++k)
+            EXPECT_NE(at53[k], escaping_exact[k])
+                << "pixel (" << escaping[k].i << ", " << escaping[k].j << ") counts ITER";
+        std::printf("%-44s %4zu of %zu pixels well inside, %zu with the checker's count\n", p.name,
+                    inside, pixels.size(), same);
+        EXPECT_GT(inside, 0u);
+        EXPECT_LT(inside, pixels.size());
+        EXPECT_GE(static_cast<double>(same) / pixels.size(), 0.995);
+    }
 }
 
 }  // namespace

@@ -200,5 +200,57 @@ TEST_F(MovieE2E, BadPlansAndAMissingEncoderSayOneLineAndWriteNothing) {
     EXPECT_EQ(Names(dir_.path()), std::vector<std::string>{"plan.toml"});
 }
 
+// The disk full at several points of the keyframes: one line naming the keyframe being written,
+// status 1, the finished keyframes kept and no other file; the rerun on a disk with room makes
+// the movie of one process.
+TEST_F(MovieE2E, AFullDiskWhileKeyframesAreWrittenKeepsTheFinishedOnes) {
+    for (const char* bytes : {"0", "4000", "30000"}) {
+        SCOPED_TRACE(bytes);
+        fs::remove_all(dir_ / "full.mp4.frames");
+        const ProcessResult r = Movie(dir_, {"full.mp4", "--disk-full-after", bytes});
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_NE(r.err.find("the disk is full or the write failed"), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_FALSE(FileExists(dir_ / "full.mp4"));
+        for (const std::string& name : Names(dir_ / "full.mp4.frames"))
+            EXPECT_EQ(name.rfind("keyframe-", 0), 0u) << name;
+        const ProcessResult again = Movie(dir_, {"full.mp4"});
+        ASSERT_EQ(again.exit_code, 0) << again.err;
+        EXPECT_EQ(FrameMd5(dir_ / "full.mp4"), Reference());
+        fs::remove(dir_ / "full.mp4");
+    }
+}
+
+// An encoder that ends while the frames still come, before any or after some of them, or that
+// takes them all and fails: one line, status 1, no video under either name, the keyframes
+// kept; the frames' writer and the keyframes read ahead end with the run.
+TEST_F(MovieE2E, AnEncoderThatEndsOrFailsLeavesNoVideo) {
+    ASSERT_EQ(Movie(dir_, {"out.mp4", "--keyframes", "0:11"}).exit_code, 0);
+    struct Case {
+        const char* script;
+        const char* message;
+    } cases[] = {
+        {"exit 3", "orvane: ffmpeg ended before the movie's last frame\n"},
+        {"head -c 20000 > /dev/null; exit 0",
+         "orvane: ffmpeg ended before the movie's last frame\n"},
+        {"cat > /dev/null; exit 4", "orvane: ffmpeg failed (status 4); out.mp4 was not written\n"},
+    };
+    fs::create_directory(dir_ / "bin");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        const std::string script = std::string("#!/bin/sh\n") + c.script + "\n";
+        WriteFileBytes(dir_ / "bin/ffmpeg", {script.begin(), script.end()});
+        fs::permissions(dir_ / "bin/ffmpeg", fs::perms::owner_all);
+        const ProcessResult r =
+            RunProcess(ORVANE_BINARY, {"--movie", "plan.toml", "out.mp4", "--assemble"},
+                       dir_.path(), "", {"PATH=" + (dir_ / "bin") + ":/usr/bin:/bin"});
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.err, c.message);
+        EXPECT_EQ(Names(dir_.path()),
+                  (std::vector<std::string>{"bin", "out.mp4.frames", "plan.toml"}));
+        EXPECT_EQ(Names(dir_ / "out.mp4.frames").size(), 11u);
+    }
+}
+
 }  // namespace
 }  // namespace orvane::test

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: MIT
 // The movie's pieces in process: the zoom's exact decimal steps and the frames' positions, the
-// frames made between two keyframes, and the plan's checks with their messages.
+// frames made between two keyframes and their conversion for the encoder, the keyframes read
+// ahead, and the plan's checks with their messages.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
 
+#include "colour/rgb_png_writer.h"
 #include "movie/frame_maker.h"
+#include "movie/keyframe_reader.h"
 #include "movie/movie_plan.h"
+#include "movie/yuv420.h"
 #include "movie/zoom_steps.h"
 #include "platform/headless/headless_platform.h"
 #include "support/run_orvane.h"
@@ -111,14 +115,107 @@ TEST(FrameMaker, FramesAreTheKeyframesShrunkAndBlendedWhateverTheThreads) {
                                 mean4(expected, x, y, ch), 0.51)
                         << "s " << s << " at " << x << "," << y;
     }
+    // The encoder's frames are the same frames in yuv420p, converted on the same threads.
+    std::vector<std::uint8_t> yuv(Yuv420Bytes(w, h)), yuv_many(yuv.size()), expected(yuv.size());
     for (const double s : {0.0, 0.3, 0.77, 1.0}) {
-        single.Make(a, &b, s, one.data());
-        threaded.Make(a, &b, s, many.data());
-        EXPECT_EQ(one, many) << s;
-        single.Make(a, nullptr, s, one.data());
-        threaded.Make(a, nullptr, s, many.data());
-        EXPECT_EQ(one, many) << s;
+        for (const RgbImage* deeper : {&b, static_cast<const RgbImage*>(nullptr)}) {
+            single.Make(a, deeper, s, one.data());
+            threaded.Make(a, deeper, s, many.data());
+            EXPECT_EQ(one, many) << s;
+            RgbRowsToYuv420(one.data(), w, h, 0, h, expected.data());
+            single.MakeYuv(a, deeper, s, yuv.data());
+            threaded.MakeYuv(a, deeper, s, yuv_many.data());
+            EXPECT_EQ(yuv, expected) << s;
+            EXPECT_EQ(yuv_many, expected) << s;
+        }
     }
+}
+
+// Random frames of even and odd sizes from a fixed seed: each sample is BT.601's limited-range
+// value within rounding (chroma of the 2 x 2 mean), and rows converted in pairs of any
+// grouping give the whole frame's bytes.
+TEST(Yuv420, SamplesAreBt601OfTheRgbWhateverTheRowGroups) {
+    std::mt19937 random(11);
+    for (const auto& [w, h] : {std::pair{16, 10}, std::pair{15, 9}, std::pair{1, 1}, {7, 2}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * h * 3);
+        for (auto& v : rgb) v = static_cast<std::uint8_t>(random() % 256);
+        // Extremes too: black and white pixels.
+        rgb[0] = rgb[1] = rgb[2] = 0;
+        rgb[rgb.size() - 1] = rgb[rgb.size() - 2] = rgb[rgb.size() - 3] = 255;
+        std::vector<std::uint8_t> whole(Yuv420Bytes(w, h)), pairs(whole.size());
+        RgbRowsToYuv420(rgb.data(), w, h, 0, h, whole.data());
+        for (int j = 0; j < h; j += 2) {
+            const int last = std::min(j + 2, h);
+            RgbRowsToYuv420(rgb.data() + static_cast<std::size_t>(j) * w * 3, w, h, j, last,
+                            pairs.data());
+        }
+        EXPECT_EQ(pairs, whole);
+        const auto at = [&](int x, int y, int ch) {
+            x = std::min(x, w - 1), y = std::min(y, h - 1);
+            return static_cast<double>(rgb[(static_cast<std::size_t>(y) * w + x) * 3 + ch]);
+        };
+        const int cw = (w + 1) / 2, chh = (h + 1) / 2;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const double r = at(x, y, 0), g = at(x, y, 1), b = at(x, y, 2);
+                EXPECT_NEAR(whole[static_cast<std::size_t>(y) * w + x],
+                            16 + (65.481 * r + 128.553 * g + 24.966 * b) / 255, 0.51);
+            }
+        for (int y = 0; y < chh; ++y)
+            for (int x = 0; x < cw; ++x) {
+                double m[3];
+                for (int ch = 0; ch < 3; ++ch)
+                    m[ch] = (at(2 * x, 2 * y, ch) + at(2 * x + 1, 2 * y, ch) +
+                             at(2 * x, 2 * y + 1, ch) + at(2 * x + 1, 2 * y + 1, ch)) /
+                            4;
+                const std::size_t u = static_cast<std::size_t>(w) * h + y * cw + x;
+                EXPECT_NEAR(whole[u], 128 + (-37.797 * m[0] - 74.203 * m[1] + 112 * m[2]) / 255,
+                            0.51);
+                EXPECT_NEAR(whole[u + static_cast<std::size_t>(cw) * chh],
+                            128 + (112 * m[0] - 93.786 * m[1] - 18.214 * m[2]) / 255, 0.51);
+            }
+    }
+}
+
+// Keyframes of random colours asked for as the frames ask (k, then k and k + 1, and on, with
+// jumps): each is the keyframe read alone, whatever was read ahead; a missing one is named.
+TEST(KeyframeReader, KeyframesAreThoseReadAloneWhateverWasReadAhead) {
+    test::TempDir dir;
+    const int w = 8, h = 6, last = 6;
+    std::mt19937 random(5);
+    for (int k = 0; k <= last; ++k) {
+        if (k == 5) continue;  // missing
+        std::vector<std::uint8_t> bytes;
+        auto png = RgbPngWriter::Create(
+            [&](const std::uint8_t* data, std::size_t n) {
+                bytes.insert(bytes.end(), data, data + n);
+                return true;
+            },
+            w, h, 8, {});
+        ASSERT_TRUE(png);
+        std::vector<std::uint16_t> row(static_cast<std::size_t>(w) * 3);
+        for (int y = 0; y < h; ++y) {
+            for (auto& v : row) v = static_cast<std::uint16_t>(random() % 256 * 257);
+            ASSERT_TRUE(png->WriteRow(row.data()));
+        }
+        ASSERT_TRUE(png->Finish());
+        test::WriteFileBytes(KeyframePath(dir.path(), k), bytes);
+    }
+    KeyframeReader reader(dir.path(), w, h, last);
+    std::string error;
+    for (const int k : {0, 0, 1, 1, 2, 1, 2, 3, 4, 4}) {
+        SCOPED_TRACE(k);
+        const RgbImage* got = reader.Get(k, error);
+        ASSERT_NE(got, nullptr) << error;
+        RgbImage alone;
+        ASSERT_TRUE(ReadKeyframe(KeyframePath(dir.path(), k), w, h, alone, error)) << error;
+        EXPECT_EQ(got->rgb, alone.rgb);
+    }
+    EXPECT_EQ(reader.Get(5, error), nullptr);
+    EXPECT_NE(error.find(KeyframePath(dir.path(), 5)), std::string::npos) << error;
+    const RgbImage* six = reader.Get(6, error);
+    ASSERT_NE(six, nullptr) << error;
 }
 
 // A bad plan: one line naming the plan's line and the key.

@@ -15,6 +15,7 @@
 
 #include "calc/worker_thread.h"
 #include "deep/deep_orbit.h"
+#include "deep/interior.h"
 #include "deep/lanes.h"
 #include "deep/pixel_loop.h"
 
@@ -70,11 +71,15 @@ class PixelJob {
             dc[static_cast<std::size_t>(i)] =
                 Complex(grid_.dre + Wide::FromDouble(x, 0) * grid_.d, dci);
         }
+        // Only the pixels not surely inside the cardioid or the period-2 bulb are iterated.
+        InteriorSplit interior;
+        interior.Split(cr_, ci_, iter_, dc, pixels);
         LaneTask task;
         task.orbit = orbit_, task.table = table_, task.iter = iter_;
-        task.count = grid_.width, task.dc = dc.data(), task.out = pixels.data();
+        task.count = interior.count(), task.dc = interior.dc(), task.out = interior.out();
         task.stop = &control_.stop_flag();
         if (!counter_(task)) return false;
+        interior.Scatter(pixels);
         const std::size_t base = static_cast<std::size_t>(k) * grid_.width;
         for (int i = 0; i < grid_.width; ++i) {
             const DeepPixel& p = pixels[static_cast<std::size_t>(i)];

@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "movie/yuv420.h"
+
 namespace orvane {
 
 namespace {
 
-// Rows a thread takes at once.
+// Rows a thread takes at once: even, for the chroma of yuv420p's row pairs.
 constexpr int kRowsPerTake = 8;
 // The border over which the deeper keyframe fades in, as a share of the frame's side.
 constexpr double kFadeShare = 0.04;
@@ -50,7 +52,16 @@ void FrameMaker::Taps(int n, double scale, std::vector<Tap>& taps, std::vector<b
 }
 
 void FrameMaker::Make(const RgbImage& a, const RgbImage* b, double s, std::uint8_t* rgb) {
-    a_ = &a, b_ = b, s_ = s, out_ = rgb;
+    Start(a, b, s, rgb, false);
+}
+
+void FrameMaker::MakeYuv(const RgbImage& a, const RgbImage* b, double s, std::uint8_t* yuv) {
+    Start(a, b, s, yuv, true);
+}
+
+void FrameMaker::Start(const RgbImage& a, const RgbImage* b, double s, std::uint8_t* out,
+                       bool yuv) {
+    a_ = &a, b_ = b, s_ = s, out_ = out, yuv_ = yuv;
     const double scale = std::exp2(1.0 - s);
     Taps(width_, scale, ax_, bx_in_);
     Taps(height_, scale, ay_, by_in_);
@@ -113,32 +124,54 @@ void FrameMaker::Work() {
 }
 
 void FrameMaker::Rows(int first, int last) {
-    const auto sample = [](const RgbImage& img, const Tap& tx, const Tap& ty, float out[3]) {
-        out[0] = out[1] = out[2] = 0;
-        for (int y = 0; y < ty.count; ++y) {
-            const std::uint8_t* row =
-                img.rgb.data() +
-                (static_cast<std::size_t>(ty.first + y) * img.width + tx.first) * 3;
-            float r = 0, g = 0, b = 0;
-            for (int x = 0; x < tx.count; ++x) {
-                r += tx.weight[x] * row[3 * x];
-                g += tx.weight[x] * row[3 * x + 1];
-                b += tx.weight[x] * row[3 * x + 2];
-            }
-            out[0] += ty.weight[y] * r;
-            out[1] += ty.weight[y] * g;
-            out[2] += ty.weight[y] * b;
+    if (!yuv_) {
+        RgbRows(first, last, out_ + static_cast<std::size_t>(first) * width_ * 3);
+        return;
+    }
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(last - first) * width_ * 3);
+    RgbRows(first, last, rgb.data());
+    RgbRowsToYuv420(rgb.data(), width_, height_, first, last, out_);
+}
+
+namespace {
+
+// The mean of the pixels of `img` under the taps.
+template <typename Tap>
+inline void Sample(const RgbImage& img, const Tap& tx, const Tap& ty, float out[3]) {
+    const int nx = tx.count, ny = ty.count;
+    out[0] = out[1] = out[2] = 0;
+    for (int y = 0; y < ny; ++y) {
+        const std::uint8_t* row =
+            img.rgb.data() + (static_cast<std::size_t>(ty.first + y) * img.width + tx.first) * 3;
+        float r = 0, g = 0, b = 0;
+        for (int x = 0; x < nx; ++x) {
+            r += tx.weight[x] * row[3 * x];
+            g += tx.weight[x] * row[3 * x + 1];
+            b += tx.weight[x] * row[3 * x + 2];
         }
-    };
-    const auto byte = [](float v) {
-        return static_cast<std::uint8_t>(std::clamp(static_cast<int>(std::lround(v)), 0, 255));
-    };
+        out[0] += ty.weight[y] * r;
+        out[1] += ty.weight[y] * g;
+        out[2] += ty.weight[y] * b;
+    }
+}
+
+// Rounds half away from zero, as lround does, at a fraction of its cost: v + 0.5 is exact in
+// double (a float below 2^24 plus a half), so its truncation is lround's result for every
+// v >= 0, and below 0 the clamp gives 0 either way.
+inline std::uint8_t Byte(float v) {
+    // NOLINTNEXTLINE(bugprone-incorrect-roundings)
+    return static_cast<std::uint8_t>(std::clamp(static_cast<int>(double{v} + 0.5), 0, 255));
+}
+
+}  // namespace
+
+void FrameMaker::RgbRows(int first, int last, std::uint8_t* rgb) const {
     const float s = static_cast<float>(s_);
     for (int j = first; j < last; ++j) {
-        std::uint8_t* out = out_ + static_cast<std::size_t>(j) * width_ * 3;
+        std::uint8_t* out = rgb + static_cast<std::size_t>(j - first) * width_ * 3;
         for (int i = 0; i < width_; ++i) {
             float c[3];
-            sample(*a_, ax_[static_cast<std::size_t>(i)], ay_[static_cast<std::size_t>(j)], c);
+            Sample(*a_, ax_[static_cast<std::size_t>(i)], ay_[static_cast<std::size_t>(j)], c);
             // The border's fade gives way as s nears 1, where the frame is the deeper
             // keyframe's alone.
             const float fade =
@@ -147,12 +180,12 @@ void FrameMaker::Rows(int first, int last) {
             const float w = b_ ? s * (fade + (1 - fade) * s) : 0.0f;
             if (w > 0) {
                 float d[3];
-                sample(*b_, bx_[static_cast<std::size_t>(i)], by_[static_cast<std::size_t>(j)], d);
+                Sample(*b_, bx_[static_cast<std::size_t>(i)], by_[static_cast<std::size_t>(j)], d);
                 for (int ch = 0; ch < 3; ++ch) c[ch] += w * (d[ch] - c[ch]);
             }
-            out[3 * i] = byte(c[0]);
-            out[3 * i + 1] = byte(c[1]);
-            out[3 * i + 2] = byte(c[2]);
+            out[3 * i] = Byte(c[0]);
+            out[3 * i + 1] = Byte(c[1]);
+            out[3 * i + 2] = Byte(c[2]);
         }
     }
 }

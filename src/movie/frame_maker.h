@@ -33,6 +33,8 @@ class FrameMaker {
     // The frame s doublings past `a` (null `b`: past the last keyframe, a alone) into `rgb`
     // (width x height x 3 bytes).
     void Make(const RgbImage& a, const RgbImage* b, double s, std::uint8_t* rgb);
+    // The same frame as yuv420p (Yuv420Bytes), converted on the threads that make it.
+    void MakeYuv(const RgbImage& a, const RgbImage* b, double s, std::uint8_t* yuv);
 
   private:
     struct Tap {
@@ -43,7 +45,10 @@ class FrameMaker {
     // to one frame pixel, about the middle of a keyframe line of 2n pixels; false for a frame
     // pixel that reaches past the keyframe.
     static void Taps(int n, double scale, std::vector<Tap>& taps, std::vector<bool>& inside);
+    void Start(const RgbImage& a, const RgbImage* b, double s, std::uint8_t* out, bool yuv);
     void Rows(int first, int last);
+    // Rows [first, last) into `rgb`, which holds them from `first` on.
+    void RgbRows(int first, int last, std::uint8_t* rgb) const;
     void Work();
 
     int width_, height_;
@@ -52,6 +57,7 @@ class FrameMaker {
     const RgbImage* b_ = nullptr;
     double s_ = 0;
     std::uint8_t* out_ = nullptr;
+    bool yuv_ = false;
     std::vector<Tap> ax_, ay_, bx_, by_;
     std::vector<bool> bx_in_, by_in_;
     std::vector<float> fade_x_, fade_y_;

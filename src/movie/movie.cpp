@@ -11,8 +11,12 @@
 
 #include "deep/deep_engine.h"
 #include "movie/frame_maker.h"
+#include "movie/frame_writer.h"
 #include "movie/keyframe_files.h"
+#include "movie/keyframe_reader.h"
 #include "movie/movie_plan.h"
+#include "movie/queued_rows.h"
+#include "movie/yuv420.h"
 #include "movie/zoom_steps.h"
 #include "platform/child_pipe.h"
 #include "render/colour_choice.h"
@@ -27,6 +31,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kNoEncoder = "the movie needs the ffmpeg program (Debian's package ffmpeg)";
+
+// Frames made or being written at once: one made while others wait for the encoder.
+constexpr int kFramesInFlight = 3;
 
 // More doublings than any zoom a deep text can name needs.
 constexpr int kMaxDoublings = 400000;
@@ -222,7 +229,9 @@ class Movie {
         // The deepest keyframe's own reference whenever it serves, never the one a shallower
         // keyframe was last rendered with: the keyframe does not depend on the slice.
         std::shared_ptr<const DeepReference> reference = reference_;
-        const DeepOutcome outcome = RenderDeep(r, reference, *output, control);
+        QueuedRows queued(*output);
+        const DeepOutcome outcome = RenderDeep(r, reference, queued, control);
+        const bool taken = outcome == DeepOutcome::Done && queued.Finish();
         if (k == steps_.last) reference_ = reference;
         if (outcome == DeepOutcome::Stopped || sig_) return Stopped();
         if (outcome == DeepOutcome::NoMemory) {
@@ -230,8 +239,8 @@ class Movie {
             Say(platform_, "not enough memory for keyframe " + std::to_string(k));
             return 1;
         }
-        if (outcome == DeepOutcome::SinkFailed || !output->Finish(error)) {
-            if (outcome == DeepOutcome::SinkFailed) output->Finish(error);
+        if (!taken || !output->Finish(error)) {
+            if (!taken) output->Finish(error);
             progress_.Break();
             Say(platform_, error);
             return 1;
@@ -245,7 +254,7 @@ class Movie {
             "-loglevel",  "error",
             "-nostdin",   "-y",
             "-f",         "rawvideo",
-            "-pix_fmt",   "rgb24",
+            "-pix_fmt",   "yuv420p",
             "-s",         std::to_string(plan_.width) + "x" + std::to_string(plan_.height),
             "-framerate", std::to_string(plan_.fps),
             "-i",         "pipe:0"};
@@ -253,7 +262,7 @@ class Movie {
             a.insert(a.end(),
                      {"-c:v", "libsvtav1", "-preset", "8", "-crf", std::to_string(plan_.quality)});
         } else {
-            a.insert(a.end(), {"-c:v", "libx264", "-preset", "medium", "-crf",
+            a.insert(a.end(), {"-c:v", "libx264", "-preset", "veryfast", "-crf",
                                std::to_string(plan_.quality)});
         }
         // No version or date in the file: the same frames make the same file.
@@ -287,26 +296,20 @@ class Movie {
             Say(platform_, missing ? kNoEncoder : "cannot start ffmpeg: " + error);
             return 1;
         }
+        FrameMaker maker(plan_.width, plan_.height, o_.threads);
+        KeyframeReader keyframes(folder_, KeyframeWidth(), KeyframeHeight(), steps_.last);
+        auto writer = std::make_unique<FrameWriter>(
+            *encoder, Yuv420Bytes(plan_.width, plan_.height), kFramesInFlight);
+        // The writer first: its thread may be writing to the encoder.
         const auto fail = [&](const std::string& why, int status) {
+            writer.reset();
             encoder->Kill();
             platform_.Delete(temporary);
             progress_.Break();
             if (!why.empty()) Say(platform_, why);
             return status;
         };
-        FrameMaker maker(plan_.width, plan_.height, o_.threads);
-        std::vector<std::uint8_t> frame(static_cast<std::size_t>(plan_.width) * plan_.height * 3);
-        RgbImage a, b;
-        int a_index = -1, b_index = -1;
-        const auto load = [&](int k, RgbImage& image, int& index) {
-            if (index == k) return true;
-            index = -1;
-            if (!ReadKeyframe(KeyframePath(folder_, k), KeyframeWidth(), KeyframeHeight(), image,
-                              error))
-                return false;
-            index = k;
-            return true;
-        };
+        const std::string ended = "ffmpeg ended before the movie's last frame";
         for (std::int64_t f = 0; f < steps_.frames; ++f) {
             if (const int s = signals_.Arrived()) {
                 sig_ = s;
@@ -315,18 +318,21 @@ class Movie {
             const FramePosition p = PositionOf(steps_, f);
             const bool at_end = p.k + 1 > steps_.last || p.s >= 1.0;
             const int k = at_end ? steps_.last : p.k;
-            // The next keyframe becomes the current one: it is read once.
-            if (a_index != k && b_index == k) std::swap(a, b), std::swap(a_index, b_index);
-            if (!load(k, a, a_index)) return fail(error, 1);
             const bool blend = !at_end && p.s > 0;
-            if (blend && !load(k + 1, b, b_index)) return fail(error, 1);
+            const RgbImage* a = keyframes.Get(k, error);
+            if (!a) return fail(error, 1);
+            const RgbImage* b = blend ? keyframes.Get(k + 1, error) : nullptr;
+            if (blend && !b) return fail(error, 1);
+            std::uint8_t* frame = writer->Next();
+            if (!frame) return fail(ended, 1);
             // At the end the frame is the last keyframe's own, shrunk by 2.
-            maker.Make(a, blend ? &b : nullptr, at_end ? 0.0 : p.s, frame.data());
+            maker.MakeYuv(*a, b, at_end ? 0.0 : p.s, frame);
             if (f == 0) platform_.test_hooks().PausePoint("movie-frame");
-            if (!encoder->Write(frame.data(), frame.size()))
-                return fail("ffmpeg ended before the movie's last frame", 1);
+            writer->Send();
             progress_.Show("frames", f + 1, steps_.frames);
         }
+        if (!writer->Drain()) return fail(ended, 1);
+        writer.reset();
         const int status = encoder->Finish();
         if (status != 0) {
             platform_.Delete(temporary);
