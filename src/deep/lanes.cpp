@@ -2,9 +2,15 @@
 // The scalar width of the deep pixels' loops, and the choice of a width's loop.
 #include "deep/lanes.h"
 
+#include "deep/pixels_in_flight.h"
+
 namespace orvane {
 
 bool CountLanesScalar(const LaneTask& task) {
+    return CountPixelsInFlight<kScalarInFlight>(task);
+}
+
+bool CountPixelsOneByOne(const LaneTask& task) {
     const auto stop = [&] { return task.stop && task.stop->load(std::memory_order_relaxed); };
     for (int p = 0; p < task.count; ++p) {
         const Wide& dc = task.dc[p];

@@ -143,11 +143,13 @@ inline int BlaLevelDouble(const TableView& table, std::int64_t m, std::int64_t n
 
 // One iteration in double from the loop's top: the tests, the rebase, a step of the table or
 // a single step, and the move to Wide when dz has become that small. The vector loops
-// (deep/lanes_body.h) do exactly these operations in this order.
+// (deep/lanes_body.h) do exactly these operations in this order. Always inlined: a loop with
+// several pixels in flight (deep/pixels_in_flight.h) keeps their states in registers only when
+// the step is part of it.
 template <bool kDerivative = false>
-inline PixelEnd IterateDouble(const OrbitView& orbit, const TableView& table, std::int64_t iter,
-                              const Wide& dcw, double dcr, double dci, PixelState& s,
-                              DeepPixel& out) {
+[[gnu::always_inline]] inline PixelEnd IterateDouble(const OrbitView& orbit, const TableView& table,
+                                                     std::int64_t iter, const Wide& dcw, double dcr,
+                                                     double dci, PixelState& s, DeepPixel& out) {
     const double zr = orbit.zr[s.m] + s.dzr, zi = orbit.zi[s.m] + s.dzi;
     const double r2 = zr * zr + zi * zi;
     if (EndTest(iter, s.n, zr, zi, r2, out) == PixelEnd::Ended) {
