@@ -140,8 +140,7 @@ constexpr int kSampleEvery = 9, kLoopRounds = 3;
 struct Sample {
     std::shared_ptr<const DeepReference> reference;
     DeepGrid grid;
-    std::vector<const BlaStep*> levels;
-    std::vector<std::int64_t> counts;
+    std::unique_ptr<TableIndex> index;
     LaneTask task;  // without its pixels
 };
 
@@ -160,15 +159,11 @@ bool MakeSample(const DeepText& text, Sample& sample) {
     if (!sample.reference) return false;
     const DeepOrbit& orbit = sample.reference->orbit();
     sample.grid = MakeDeepGrid(orbit, text, kWidth, kHeight);
-    for (const std::vector<BlaStep>& level : sample.reference->table().levels) {
-        sample.levels.push_back(level.data());
-        sample.counts.push_back(static_cast<std::int64_t>(level.size()));
-    }
+    sample.index = std::make_unique<TableIndex>(sample.reference->table());
     LaneTask& t = sample.task;
     t.orbit = {orbit.zr.data(),      orbit.zi.data(),   orbit.length,
                orbit.tiny_at.data(), orbit.tiny.data(), orbit.tiny.size()};
-    t.table = {sample.levels.data(), sample.counts.data(), static_cast<int>(sample.levels.size()),
-               sample.grid.d};
+    t.table = sample.index->View(sample.grid.d);
     t.iter = text.iter;
     return true;
 }

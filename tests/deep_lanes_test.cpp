@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <string_view>
 
 #include "calc/row_counts.h"
@@ -21,7 +22,7 @@ namespace {
 // A picture's reference and table, and its rows as the engine hands them to a loop.
 class LoopRig {
   public:
-    LoopRig(const DeepText& text, int width, int height) : text_(text) {
+    LoopRig(const DeepText& text, int width, int height) {
         DeepRequest request;
         request.text = text, request.width = width, request.height = height;
         request.threads = 1;
@@ -33,13 +34,10 @@ class LoopRig {
         RenderDeepInProcess(request, &reference_, &control);
         const DeepOrbit& orbit = reference_->orbit();
         grid_ = MakeDeepGrid(orbit, text, width, height);
-        for (const std::vector<BlaStep>& level : reference_->table().levels) {
-            levels_.push_back(level.data());
-            counts_.push_back(static_cast<std::int64_t>(level.size()));
-        }
+        index_ = std::make_unique<TableIndex>(reference_->table());
         task_.orbit = {orbit.zr.data(),      orbit.zi.data(),   orbit.length,
                        orbit.tiny_at.data(), orbit.tiny.data(), orbit.tiny.size()};
-        task_.table = {levels_.data(), counts_.data(), static_cast<int>(levels_.size()), grid_.d};
+        task_.table = index_->View(grid_.d);
         task_.iter = text.iter;
     }
 
@@ -64,11 +62,9 @@ class LoopRig {
     int height() const { return grid_.height; }
 
   private:
-    DeepText text_;
     std::shared_ptr<const DeepReference> reference_;
     DeepGrid grid_;
-    std::vector<const BlaStep*> levels_;
-    std::vector<std::int64_t> counts_;
+    std::unique_ptr<TableIndex> index_;
     LaneTask task_;
 };
 
@@ -134,6 +130,25 @@ TEST(DeepLanes, EveryLoopGivesTheOnePixelLoopsPixelsBitForBit) {
                                          " from " + std::to_string(from) + ", " +
                                          std::to_string(count) + " pixels");
                 }
+            }
+        }
+    }
+}
+
+// Normal's larger part, as std::fmax takes it, on every pair of magnitudes of a set of awkward
+// values.
+TEST(DeepLanes, LargerIsTheLibrarysFmax) {
+    const double values[] = {0.0,    -0.0,    1.0,       -1.0,      0.5,
+                             1e-310, -1e-310, 1e308,     INFINITY,  -INFINITY,
+                             NAN,    -NAN,    0x1p-1022, 0x1p-1074, std::nextafter(1.0, 2.0)};
+    for (double a : values) {
+        for (double b : values) {
+            const double x = std::fabs(a), y = std::fabs(b);
+            const double want = std::fmax(x, y), got = Larger(x, y);
+            EXPECT_EQ(std::isnan(got), std::isnan(want)) << a << ", " << b;
+            if (!std::isnan(want)) {
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(want))
+                    << a << ", " << b;
             }
         }
     }

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "deep/bla.h"
 #include "deep/wide.h"
@@ -58,14 +59,33 @@ struct OrbitView {
 
 struct TableView {
     const BlaStep* const* levels;  // levels[k - BlaTable::kFirstLevel]: steps of 2^k iterations
+    const double* const* r2;       // their radii squared (BlaTable::r2)
     const std::int64_t* counts;    // steps in each level
     int count;                     // levels
     Wide d;                        // the pixel spacing, for the derivative
 };
 
-// The highest level whose step from m holds for |dz|^2 = `norm` (`Valid` says whether a step
-// holds) without passing ITER, or 0. Radii shrink from level to level at the same start, so
-// the first that fails ends the search.
+// The lists of pointers a TableView of `table` points to.
+struct TableIndex {
+    std::vector<const BlaStep*> levels;
+    std::vector<const double*> r2;
+    std::vector<std::int64_t> counts;
+
+    explicit TableIndex(const BlaTable& table) {
+        for (std::size_t k = 0; k < table.levels.size(); ++k) {
+            levels.push_back(table.levels[k].data());
+            r2.push_back(table.r2[k].data());
+            counts.push_back(static_cast<std::int64_t>(table.levels[k].size()));
+        }
+    }
+    TableView View(const Wide& d) const {
+        return {levels.data(), r2.data(), counts.data(), static_cast<int>(levels.size()), d};
+    }
+};
+
+// The highest level whose step from m holds for |dz|^2 = `norm` (`Valid(level, j)` says whether
+// step j of levels[level] holds) without passing ITER, or 0. Radii shrink from level to level at
+// the same start, so the first that fails ends the search.
 template <typename Valid>
 [[gnu::always_inline]] inline int BlaLevel(const TableView& table, std::int64_t m, std::int64_t n,
                                            std::int64_t iter, const Valid& valid) {
@@ -78,7 +98,7 @@ template <typename Valid>
     for (int k = first; k <= top; ++k) {
         const std::int64_t j = j0 >> k;
         if (j >= table.counts[k - first] || n + (std::int64_t{1} << k) > iter) break;
-        if (!valid(table.levels[k - first][j])) break;
+        if (!valid(k - first, j)) break;
         found = k;
     }
     return found;
@@ -138,7 +158,8 @@ inline void BlaStepDouble(const TableView& table, int k, const Wide& dcw, std::i
 // The table's level for a difference in double with |dz|^2 = dz2 (0: a single step).
 inline int BlaLevelDouble(const TableView& table, std::int64_t m, std::int64_t n, std::int64_t iter,
                           double dz2) {
-    return BlaLevel(table, m, n, iter, [&](const BlaStep& s) { return dz2 < s.r2; });
+    return BlaLevel(table, m, n, iter,
+                    [&](int level, std::int64_t j) { return dz2 < table.r2[level][j]; });
 }
 
 // One iteration in double from the loop's top: the tests, the rebase, a step of the table or
@@ -203,7 +224,8 @@ inline PixelEnd IterateWide(const OrbitView& orbit, const TableView& table, std:
         s.dzw = z, s.m = 0, Z = Wide{};
     }
     const WideNorm dz2 = Norm(s.dzw);
-    const int k = BlaLevel(table, s.m, s.n, iter, [&](const BlaStep& b) {
+    const int k = BlaLevel(table, s.m, s.n, iter, [&](int level, std::int64_t j) {
+        const BlaStep& b = table.levels[level][j];
         return Less(dz2,
                     WideNorm{static_cast<double>(b.r) * b.r, 2 * static_cast<std::int64_t>(b.er)});
     });
