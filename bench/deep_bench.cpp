@@ -4,7 +4,9 @@
 // table, pixels) and of the whole, and its effective iterations per second (the sum of the
 // counts over the whole time) set against the rate of the straightforward loop in double
 // (z := z^2 + c for every pixel, no reference, no table) on the same cores, measured in the
-// same run just before each render. The pixels' loop of each vector width is measured on 5e113.
+// same run just before each render. The pixels' loop of each vector width is measured on 5e113,
+// and every pixels' loop alone (the one-pixel loop, pixels in flight, each width) on sampled rows
+// of each location, in processor seconds (BM_DeepPixelLoops*).
 // For comparison: an open-source CPU renderer with 15 threads took 1e50 4.9 s, 5e113 1.0 s and
 // 4e533 4.7 s.
 #include <benchmark/benchmark.h>

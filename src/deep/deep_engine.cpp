@@ -40,8 +40,8 @@ class PixelJob {
         : orbit_{orbit.zr.data(),      orbit.zi.data(),   orbit.length,
                  orbit.tiny_at.data(), orbit.tiny.data(), orbit.tiny.size()},
           grid_(grid),
-          // Unless asked for, the one-pixel loop: the vector loops count the same but, with
-          // every lane's table look-up and gathers, take longer today (bench/deep_bench.cpp).
+          // Unless asked for, the one-pixel loop: the vector loops count the same but take
+          // longer today, every table step of a lane leaving the vectors (deep/lanes.cpp).
           counter_(request.wants.distance
                        ? CountLanesWithDerivative
                        : LaneCounterFor(request.vector_width.value_or(VectorWidth::Scalar))),

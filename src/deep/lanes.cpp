@@ -2,12 +2,27 @@
 // The scalar width of the deep pixels' loops, and the choice of a width's loop.
 #include "deep/lanes.h"
 
-#include "deep/pixels_in_flight.h"
-
 namespace orvane {
 
+// The scalar width is the one-pixel loop: on this project's 15-core machine (AMD EPYC, family
+// 26) it beat every other loop. Processor seconds of the pixels of every 9th row of
+// 1920 x 1080 on 15 threads, best of 3 rounds, the loops taking turns in one run
+// (bench/deep_bench.cpp, BM_DeepPixelLoops*; the machine was shared with other builds, load
+// about 65):
+//   loop               1e50     5e113
+//   one pixel          9.5      1.12
+//   2 in flight        12.2     1.38
+//   3 in flight        12.2     1.27
+//   4 in flight        13.0     1.40
+//   8 in flight        15.3     1.82
+//   SSE2 (2 lanes)     21.9     2.43
+//   AVX2 (4 lanes)     13.6     1.45
+//   AVX-512 (8 lanes)  12.3     1.36
+// Over a third of the AVX-512 loop's passes have a lane take a table step, which leaves the
+// vectors for that lane. The loops with pixels in flight (deep/pixels_in_flight.h) stay for the
+// benchmark, to be measured again on other processors.
 bool CountLanesScalar(const LaneTask& task) {
-    return CountPixelsInFlight<kScalarInFlight>(task);
+    return CountPixelsOneByOne(task);
 }
 
 bool CountPixelsOneByOne(const LaneTask& task) {

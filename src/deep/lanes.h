@@ -26,7 +26,7 @@ struct LaneTask {
 // Computes every pixel of `task`; false when the stop flag was seen set (some are unfinished).
 using LaneCounter = bool (*)(const LaneTask& task);
 
-// The scalar width: pixels one after another, a few in flight at once (deep/pixels_in_flight.h).
+// The scalar width (today the one-pixel loop; deep/lanes.cpp says why).
 bool CountLanesScalar(const LaneTask& task);
 // Strictly one pixel at a time: IteratePixel for each in turn, what every other loop must count
 // as.

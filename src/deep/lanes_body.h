@@ -65,6 +65,8 @@ bool CountLanesBody(const LaneTask& task) {
     const std::int64_t first_steps = table.count > 0 ? table.counts[0] : 0;
     const double* const level0 = table.count > 0 ? table.r2[0] : nullptr;
     const V Z0r = V{} + orbit.zr[0], Z0i = V{} + orbit.zi[0];
+    M iota;
+    for (int l = 0; l < N; ++l) iota[l] = l;
     std::int64_t passes = 0;
     while (lanes_alive > 0 && !stopped) {
         if ((++passes & 1023) == 0 && stop()) return false;
@@ -113,8 +115,14 @@ bool CountLanesBody(const LaneTask& task) {
                         const int k = BlaLevelDouble(table, lm, ln, iter, dz2_now[l]);
                         double lr = dzr[l], li = dzi[l];
                         BlaStepDouble(table, k, task.dc[pixel[l]], ln, lm, lr, li);
-                        nn[l] = static_cast<double>(ln), nm[l] = lm;
-                        nr[l] = lr, ni[l] = li;
+                        // Into the lane by a blend of the value in every lane: writing one
+                        // lane in place goes through memory, and reading the vector back
+                        // then waits for the write.
+                        const M lane = iota == l;
+                        nn = lane ? V{} + static_cast<double>(ln) : nn;
+                        nm = lane ? M{} + lm : nm;
+                        nr = lane ? V{} + lr : nr;
+                        ni = lane ? V{} + li : ni;
                     }
                 }
             }

@@ -164,13 +164,17 @@ inline int BlaLevelDouble(const TableView& table, std::int64_t m, std::int64_t n
 
 // One iteration in double from the loop's top: the tests, the rebase, a step of the table or
 // a single step, and the move to Wide when dz has become that small. The vector loops
-// (deep/lanes_body.h) do exactly these operations in this order. Always inlined: a loop with
-// several pixels in flight (deep/pixels_in_flight.h) keeps their states in registers only when
-// the step is part of it.
-template <bool kDerivative = false>
-[[gnu::always_inline]] inline PixelEnd IterateDouble(const OrbitView& orbit, const TableView& table,
-                                                     std::int64_t iter, const Wide& dcw, double dcr,
-                                                     double dci, PixelState& s, DeepPixel& out) {
+// (deep/lanes_body.h) do exactly these operations in this order. This form is always inlined:
+// a loop with several pixels in flight (deep/pixels_in_flight.h) keeps their states in
+// registers only when the step is part of it and its state is in variables of the loop's own;
+// the one-pixel loop is quicker with the compiler's own choice (IterateDouble below).
+// `State` is a PixelState or anything with its members by those names (references included).
+template <bool kDerivative = false, typename State>
+[[gnu::always_inline]] inline PixelEnd IterateDoubleInline(const OrbitView& orbit,
+                                                           const TableView& table,
+                                                           std::int64_t iter, const Wide& dcw,
+                                                           double dcr, double dci, State& s,
+                                                           DeepPixel& out) {
     const double zr = orbit.zr[s.m] + s.dzr, zi = orbit.zi[s.m] + s.dzi;
     const double r2 = zr * zr + zi * zi;
     if (EndTest(iter, s.n, zr, zi, r2, out) == PixelEnd::Ended) {
@@ -207,6 +211,13 @@ template <bool kDerivative = false>
         s.wide = true;
     }
     return PixelEnd::Running;
+}
+
+template <bool kDerivative = false>
+inline PixelEnd IterateDouble(const OrbitView& orbit, const TableView& table, std::int64_t iter,
+                              const Wide& dcw, double dcr, double dci, PixelState& s,
+                              DeepPixel& out) {
+    return IterateDoubleInline<kDerivative>(orbit, table, iter, dcw, dcr, dci, s, out);
 }
 
 // One iteration in Wide, and the move back to double when dz has grown out of it.
@@ -267,15 +278,14 @@ bool RunWide(const OrbitView& orbit, const TableView& table, std::int64_t iter, 
     return false;
 }
 
-// Iterates the pixel whose difference from the reference point is dc (as a Wide, and rounded
+// Iterates a pixel from `s` (dc its difference from the reference point, as a Wide and rounded
 // to double) until it escapes or reaches ITER; false when `stop` was seen set (the pixel is
 // then unfinished).
 template <bool kDerivative = false, typename StopFlag>
-bool IteratePixel(const OrbitView& orbit, const TableView& table, std::int64_t iter,
-                  const Wide& dcw, double dcr, double dci, const StopFlag& stop, DeepPixel& out) {
-    PixelState s = StartPixel(dcw, dcr, dci);
-    if (kDerivative) s.der = table.d;
-    std::int64_t next_check = kStopCheckIterations;
+bool ContinuePixel(const OrbitView& orbit, const TableView& table, std::int64_t iter,
+                   const Wide& dcw, double dcr, double dci, const StopFlag& stop, PixelState& s,
+                   DeepPixel& out) {
+    std::int64_t next_check = s.n + kStopCheckIterations;
     for (;;) {
         if (s.wide) {
             bool stopped = false;
@@ -290,6 +300,15 @@ bool IteratePixel(const OrbitView& orbit, const TableView& table, std::int64_t i
             next_check = s.n + kStopCheckIterations;
         }
     }
+}
+
+// The same from the pixel's start.
+template <bool kDerivative = false, typename StopFlag>
+bool IteratePixel(const OrbitView& orbit, const TableView& table, std::int64_t iter,
+                  const Wide& dcw, double dcr, double dci, const StopFlag& stop, DeepPixel& out) {
+    PixelState s = StartPixel(dcw, dcr, dci);
+    if (kDerivative) s.der = table.d;
+    return ContinuePixel<kDerivative>(orbit, table, iter, dcw, dcr, dci, stop, s, out);
 }
 
 }  // namespace orvane

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The one-pixel loop with several pixels in flight: a single step of a pixel waits on the step
-// before it (a multiplication, a subtraction and an addition in a row), so one pixel at a time
-// leaves most of the processor idle. Here kInFlight pixels of a row take turns, a step each, so
-// that their chains overlap. Each pixel's operations and their order stay exactly those of
-// IteratePixel (deep/pixel_loop.h): only the interleaving of independent pixels changes, and
-// the counts with it not at all.
+// before it (an addition, a multiplication, a subtraction and an addition in a row), so one
+// pixel at a time leaves most of the processor idle. Here kInFlight pixels of a row take turns,
+// a step each, so that their chains overlap. Each pixel's operations and their order stay
+// exactly those of IteratePixel (deep/pixel_loop.h): only the interleaving of independent
+// pixels changes, and the counts with it not at all. Measured against the one-pixel loop in
+// bench/deep_bench.cpp; slower than it on this project's machine (deep/lanes.cpp).
 #pragma once
 
 #include <utility>
@@ -13,8 +14,6 @@
 
 namespace orvane {
 
-// Pixels in flight in the scalar width's loop.
-constexpr int kScalarInFlight = 2;
 // Rounds of steps between looks at the stop flag.
 constexpr int kInFlightStopRounds = 1 << 12;
 
@@ -25,84 +24,98 @@ bool CountPixelsInFlight(const LaneTask& task) {
     const std::int64_t iter = task.iter;
     const auto stop = [&] { return task.stop && task.stop->load(std::memory_order_relaxed); };
 
-    struct Slot {
-        PixelState s;
-        double dcr, dci;
-        int pixel;
-    };
-    // Only ever indexed by constants while every slot is busy, and never handed out by
-    // reference, so that the compiler can keep the slots in registers: the rare paths work on
-    // copies.
-    Slot slots[kInFlight];
+    // The pixels' states, a field to a list, each list indexed only by constants while every
+    // slot is busy and never handed out whole, so that the compiler keeps them in registers:
+    // the rare paths work on copies.
+    std::int64_t n[kInFlight], m[kInFlight];
+    double dzr[kInFlight], dzi[kInFlight], dz2[kInFlight], dcr[kInFlight], dci[kInFlight];
+    bool wide[kInFlight];
+    int pixel[kInFlight];
     int live = 0, next = 0;
     bool stopped = false;
 
-    // The next pixel that is in the double loop into `slot`; pixels that end in Wide first are
-    // done on the way. False when none is left (or a stop was seen).
-    const auto fill = [&](Slot& slot) {
+    // IterateDouble's view of slot k.
+    struct Ref {
+        std::int64_t &n, &m;
+        double &dzr, &dzi, &dz2;
+        Wide dzw;
+        bool& wide;
+        Wide der;
+    };
+    const auto put = [&](int k, const PixelState& s) __attribute__((always_inline)) {
+        n[k] = s.n, m[k] = s.m, dzr[k] = s.dzr, dzi[k] = s.dzi, dz2[k] = s.dz2;
+        wide[k] = s.wide;
+    };
+    // The next pixel that is in the double loop into slot k; pixels that end in Wide first
+    // are done on the way. False when none is left (or a stop was seen).
+    const auto fill = [&](int k) __attribute__((always_inline)) {
         while (next < task.count && !stopped) {
             const int p = next++;
             const Wide& dcw = task.dc[p];
-            slot.s = StartPixel(dcw, dcw.Re(), dcw.Im());
-            if (slot.s.wide && RunWide(orbit, table, iter, dcw, slot.s, task.out[p], stop, stopped))
-                continue;
-            slot.dcr = dcw.Re(), slot.dci = dcw.Im(), slot.pixel = p;
+            PixelState s = StartPixel(dcw, dcw.Re(), dcw.Im());
+            if (s.wide && RunWide(orbit, table, iter, dcw, s, task.out[p], stop, stopped)) continue;
+            put(k, s);
+            dcr[k] = dcw.Re(), dci[k] = dcw.Im(), pixel[k] = p;
             return true;
         }
         return false;
     };
-    // The pixel of `slot` moved to Wide: its stretch there; true when it ended (or was stopped).
-    const auto wide = [&](Slot& slot) {
-        return RunWide(orbit, table, iter, task.dc[slot.pixel], slot.s, task.out[slot.pixel], stop,
-                       stopped);
+    // Slot k's pixel moved to Wide: its stretch there; true when it ended (or was stopped).
+    const auto run_wide = [&](int k) __attribute__((always_inline)) {
+        PixelState s;
+        s.n = n[k], s.m = m[k], s.dzr = dzr[k], s.dzi = dzi[k], s.dz2 = dz2[k];
+        s.dzw = Wide::FromDouble(dzr[k], dzi[k]);
+        s.wide = true;
+        const bool ended =
+            RunWide(orbit, table, iter, task.dc[pixel[k]], s, task.out[pixel[k]], stop, stopped);
+        put(k, s);
+        return ended;
     };
-    // A step of the pixel in `slot`; false when it ended.
-    const auto step = [&](Slot & slot) __attribute__((always_inline)) {
-        return IterateDouble(orbit, table, iter, task.dc[slot.pixel], slot.dcr, slot.dci, slot.s,
-                             task.out[slot.pixel]) == PixelEnd::Running;
+    // A step of slot k's pixel and, when it moved to Wide, its stretch there; false when it
+    // ended.
+    const auto step = [&](int k) __attribute__((always_inline)) {
+        Ref s{n[k], m[k], dzr[k], dzi[k], dz2[k], Wide{}, wide[k], Wide{}};
+        if (IterateDoubleInline(orbit, table, iter, task.dc[pixel[k]], dcr[k], dci[k], s,
+                                task.out[pixel[k]]) == PixelEnd::Ended)
+            return false;
+        return !(wide[k] && run_wide(k));
     };
-    for (Slot t; live < kInFlight && fill(t);) slots[live++] = t;
+    const auto move = [&](int to, int from) __attribute__((always_inline)) {
+        n[to] = n[from], m[to] = m[from], dzr[to] = dzr[from], dzi[to] = dzi[from];
+        dz2[to] = dz2[from], dcr[to] = dcr[from], dci[to] = dci[from];
+        wide[to] = wide[from], pixel[to] = pixel[from];
+    };
 
-    // Every slot busy: a step of each in turn. The round stops early when a pixel ended and no
-    // other was left to take its place (the slot then holds the last slot's pixel).
+    constexpr auto every = std::make_integer_sequence<int, kInFlight>{};
+    [&]<int... k>(std::integer_sequence<int, k...>) {
+        ((fill(k) && ++live) && ...);
+    }
+    (every);
+
+    // Every slot busy: a step of each in turn. A round stops early when a pixel ended and no
+    // other was left to take its place (its slot then takes the last slot's pixel).
     const auto full_round = [&]<int... k>(std::integer_sequence<int, k...>)
         __attribute__((always_inline)) {
-        const auto one = [&](Slot & slot, Slot & last) __attribute__((always_inline)) {
-            if (step(slot)) {
-                if (!slot.s.wide) return true;
-                Slot t = slot;
-                const bool ended = wide(t);
-                slot = t;
-                if (!ended) return true;
-            }
-            Slot t;
-            if (fill(t)) {
-                slot = t;
-                return true;
-            }
-            slot = last, --live;
+        const auto one = [&](int j) __attribute__((always_inline)) {
+            if (step(j) || fill(j)) return true;
+            move(j, kInFlight - 1), --live;
             return false;
         };
-        return (one(slots[k], slots[kInFlight - 1]) && ...);
+        return (one(k) && ...);
     };
-
-    while (live > 0 && !stopped) {
-        if (live == kInFlight) {
-            for (int r = 0; r < kInFlightStopRounds && !stopped; ++r) {
-                if (!full_round(std::make_integer_sequence<int, kInFlight>{})) break;
-            }
-        } else {
-            // The row's last pixels.
-            for (int r = 0; r < kInFlightStopRounds && live > 0 && !stopped; ++r) {
-                for (int k = 0; k < live; ++k) {
-                    Slot& slot = slots[k];
-                    if (step(slot) && !(slot.s.wide && wide(slot))) continue;
-                    if (!fill(slot)) slot = slots[--live];
-                    --k;
-                }
-            }
+    while (live == kInFlight) {
+        for (int r = 0; r < kInFlightStopRounds && !stopped; ++r) {
+            if (!full_round(every)) break;
         }
         if (stopped || stop()) return false;
+    }
+    // The row's last pixels, one after another.
+    for (int k = 0; k < live && !stopped; ++k) {
+        PixelState s;
+        s.n = n[k], s.m = m[k], s.dzr = dzr[k], s.dzi = dzi[k], s.dz2 = dz2[k], s.wide = false;
+        const int p = pixel[k];
+        if (!ContinuePixel(orbit, table, iter, task.dc[p], dcr[k], dci[k], stop, s, task.out[p]))
+            return false;
     }
     return !stopped;
 }
