@@ -227,6 +227,7 @@ void PixelLoops(benchmark::State& state, const char* file) {
     }
     const NamedLoop loops[] = {
         {"one_by_one", CountPixelsOneByOne, std::nullopt},
+        {"in_flight_1", CountPixelsInFlight<1>, std::nullopt},
         {"in_flight_2", CountPixelsInFlight<2>, std::nullopt},
         {"in_flight_3", CountPixelsInFlight<3>, std::nullopt},
         {"in_flight_4", CountPixelsInFlight<4>, std::nullopt},

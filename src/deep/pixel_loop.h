@@ -196,7 +196,12 @@ template <bool kDerivative = false, typename State>
         }
     }
     if (k > 0) {
-        BlaStepDouble(table, k, dcw, s.n, s.m, s.dzr, s.dzi);
+        // Through copies: a state whose address reached the call would live in memory, and
+        // every single step wait for its stores.
+        std::int64_t n = s.n, m = s.m;
+        double dzr = s.dzr, dzi = s.dzi;
+        BlaStepDouble(table, k, dcw, n, m, dzr, dzi);
+        s.n = n, s.m = m, s.dzr = dzr, s.dzi = dzi;
     } else {
         const double Zr = orbit.zr[s.m], Zi = orbit.zi[s.m];
         const double tr = 2.0 * Zr + s.dzr, ti = 2.0 * Zi + s.dzi;

@@ -17,8 +17,16 @@ namespace orvane {
 // Rounds of steps between looks at the stop flag.
 constexpr int kInFlightStopRounds = 1 << 12;
 
+// GCC pairs the two parts of a pixel's step into one vector, which puts shuffles on the chain
+// from step to step.
+#if defined(__clang__)
+#define ORVANE_IN_FLIGHT_SCALAR
+#else
+#define ORVANE_IN_FLIGHT_SCALAR __attribute__((optimize("no-tree-slp-vectorize")))
+#endif
+
 template <int kInFlight>
-bool CountPixelsInFlight(const LaneTask& task) {
+ORVANE_IN_FLIGHT_SCALAR bool CountPixelsInFlight(const LaneTask& task) {
     const OrbitView& orbit = task.orbit;
     const TableView& table = task.table;
     const std::int64_t iter = task.iter;
@@ -87,7 +95,7 @@ bool CountPixelsInFlight(const LaneTask& task) {
     };
 
     constexpr auto every = std::make_integer_sequence<int, kInFlight>{};
-    [&]<int... k>(std::integer_sequence<int, k...>) {
+    [&]<int... k>(std::integer_sequence<int, k...>) __attribute__((always_inline)) {
         ((fill(k) && ++live) && ...);
     }
     (every);
@@ -109,14 +117,20 @@ bool CountPixelsInFlight(const LaneTask& task) {
         }
         if (stopped || stop()) return false;
     }
-    // The row's last pixels, one after another.
-    for (int k = 0; k < live && !stopped; ++k) {
+    // The row's last pixels, one after another (by constant indices too: indexed by a variable,
+    // the lists would live in memory throughout).
+    const auto finish = [&](int k) __attribute__((always_inline)) {
         PixelState s;
         s.n = n[k], s.m = m[k], s.dzr = dzr[k], s.dzi = dzi[k], s.dz2 = dz2[k], s.wide = false;
         const int p = pixel[k];
-        if (!ContinuePixel(orbit, table, iter, task.dc[p], dcr[k], dci[k], stop, s, task.out[p]))
-            return false;
+        return ContinuePixel(orbit, table, iter, task.dc[p], dcr[k], dci[k], stop, s, task.out[p]);
+    };
+    const bool finished = [&]<int... k>(std::integer_sequence<int, k...>)
+        __attribute__((always_inline)) {
+        return ((k >= live || stopped || finish(k)) && ...);
     }
+    (every);
+    if (!finished) return false;
     return !stopped;
 }
 
