@@ -8,19 +8,22 @@ namespace orvane {
 // 26) it beat every other loop. Processor seconds of the pixels of every 9th row of
 // 1920 x 1080 on 15 threads, best of 3 rounds, the loops taking turns in one run
 // (bench/deep_bench.cpp, BM_DeepPixelLoops*; the machine was shared with other builds, load
-// about 65):
+// about 50):
 //   loop               1e50     5e113
-//   one pixel          9.5      1.12
-//   2 in flight        12.2     1.38
-//   3 in flight        12.2     1.27
-//   4 in flight        13.0     1.40
-//   8 in flight        15.3     1.82
-//   SSE2 (2 lanes)     21.9     2.43
-//   AVX2 (4 lanes)     13.6     1.45
-//   AVX-512 (8 lanes)  12.3     1.36
-// Over a third of the AVX-512 loop's passes have a lane take a table step, which leaves the
-// vectors for that lane. The loops with pixels in flight (deep/pixels_in_flight.h) stay for the
-// benchmark, to be measured again on other processors.
+//   one pixel          9.65     1.08
+//   1 in flight        15.95    1.80
+//   2 in flight        10.71    1.14
+//   3 in flight        13.29    1.39
+//   4 in flight        14.89    1.58
+//   8 in flight        16.09    1.84
+//   SSE2 (2 lanes)     22.07    2.33
+//   AVX2 (4 lanes)     13.48    1.40
+//   AVX-512 (8 lanes)  12.34    1.30
+// Pixels in flight overlap (2 take two thirds of the time of 1), but the loop that carries
+// them costs more per step than the one-pixel loop; over a third of the AVX-512 loop's passes
+// have a lane take a table step, which leaves the vectors for that lane. The loops with pixels
+// in flight (deep/pixels_in_flight.h) stay for the benchmark, to be measured again on other
+// processors.
 bool CountLanesScalar(const LaneTask& task) {
     return CountPixelsOneByOne(task);
 }
