@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <cmath>
 #include <string_view>
 
 #include "calc/row_counts.h"
@@ -130,25 +129,6 @@ TEST(DeepLanes, EveryLoopGivesTheOnePixelLoopsPixelsBitForBit) {
                                          " from " + std::to_string(from) + ", " +
                                          std::to_string(count) + " pixels");
                 }
-            }
-        }
-    }
-}
-
-// Normal's larger part, as std::fmax takes it, on every pair of magnitudes of a set of awkward
-// values.
-TEST(DeepLanes, LargerIsTheLibrarysFmax) {
-    const double values[] = {0.0,    -0.0,    1.0,       -1.0,      0.5,
-                             1e-310, -1e-310, 1e308,     INFINITY,  -INFINITY,
-                             NAN,    -NAN,    0x1p-1022, 0x1p-1074, std::nextafter(1.0, 2.0)};
-    for (double a : values) {
-        for (double b : values) {
-            const double x = std::fabs(a), y = std::fabs(b);
-            const double want = std::fmax(x, y), got = Larger(x, y);
-            EXPECT_EQ(std::isnan(got), std::isnan(want)) << a << ", " << b;
-            if (!std::isnan(want)) {
-                EXPECT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(want))
-                    << a << ", " << b;
             }
         }
     }

@@ -8,17 +8,17 @@ namespace orvane {
 // 26) it beat every other loop. Processor seconds of the pixels of every 9th row of
 // 1920 x 1080 on 15 threads, best of 3 rounds, the loops taking turns in one run
 // (bench/deep_bench.cpp, BM_DeepPixelLoops*; the machine was shared with other builds, load
-// about 50):
+// about 40):
 //   loop               1e50     5e113
-//   one pixel          9.65     1.08
-//   1 in flight        15.95    1.80
-//   2 in flight        10.71    1.14
-//   3 in flight        13.29    1.39
-//   4 in flight        14.89    1.58
-//   8 in flight        16.09    1.84
-//   SSE2 (2 lanes)     22.07    2.33
-//   AVX2 (4 lanes)     13.48    1.40
-//   AVX-512 (8 lanes)  12.34    1.30
+//   one pixel          9.81     1.05
+//   1 in flight        16.70    1.80
+//   2 in flight        11.14    1.15
+//   3 in flight        11.26    1.15
+//   4 in flight        12.13    1.31
+//   8 in flight        12.93    1.52
+//   SSE2 (2 lanes)     21.88    2.36
+//   AVX2 (4 lanes)     13.29    1.38
+//   AVX-512 (8 lanes)  11.07    1.19
 // Pixels in flight overlap (2 take two thirds of the time of 1), but the loop that carries
 // them costs more per step than the one-pixel loop; over a third of the AVX-512 loop's passes
 // have a lane take a table step, which leaves the vectors for that lane. The loops with pixels

@@ -19,27 +19,15 @@ inline double Pow2(std::int64_t k) {
     return std::bit_cast<double>(static_cast<std::uint64_t>(k + 1023) << 52);
 }
 
-// Scale's far cases, out of line: the near one is part of every table step.
-[[gnu::cold, gnu::noinline]] inline double ScaleFar(double m, std::int64_t k) {
+// m x 2^k: in factors of 2^1000 where 2^k itself lies outside the normal range, so that only
+// the last multiplication rounds (for m of a normal size).
+inline double Scale(double m, std::int64_t k) {
+    if (k >= -1022 && k <= 1023) return m * Pow2(k);
     if (k < -2900) return 0 * m;
     if (k > 2900) return m * INFINITY;
     const std::int64_t step = k < 0 ? -1000 : 1000;
     while (k < -1022 || k > 1023) m *= Pow2(step), k -= step;
     return m * Pow2(k);
-}
-
-// m x 2^k: in factors of 2^1000 where 2^k itself lies outside the normal range, so that only
-// the last multiplication rounds (for m of a normal size).
-inline double Scale(double m, std::int64_t k) {
-    if (k >= -1022 && k <= 1023) [[likely]]
-        return m * Pow2(k);
-    return ScaleFar(m, k);
-}
-
-// std::fmax(a, b) of two magnitudes (neither -0), NaNs included, without the call the library
-// makes of it.
-inline double Larger(double a, double b) {
-    return a < b || a != a ? b : a;
 }
 
 // frexp's exponent of a finite x other than 0: x = f 2^k with |f| in [0.5, 1).
@@ -57,7 +45,7 @@ struct Wide {
     std::int64_t e = 0;
 
     static Wide Normal(double re, double im, std::int64_t e) {
-        const double big = Larger(std::fabs(re), std::fabs(im));
+        const double big = std::fmax(std::fabs(re), std::fabs(im));
         if (big == 0 || !std::isfinite(big)) return {0, 0, 0};
         const int k = Exponent(big);
         return {Scale(re, -k), Scale(im, -k), e + k};
