@@ -48,7 +48,7 @@ bool RealLess(const Wide& a, const Wide& b) {  // reals, either sign
     return d.re < 0;
 }
 
-BlaStep Pack(const Wide& a, const Wide& b, const Wide& r) {
+BlaStep Pack(const Wide& a, const Wide& b, const Wide& r, double& r2) {
     BlaStep s{};
     s.ar = a.re, s.ai = a.im, s.ea = static_cast<std::int32_t>(a.e);
     s.br = b.re, s.bi = b.im, s.eb = static_cast<std::int32_t>(b.e);
@@ -58,7 +58,7 @@ BlaStep Pack(const Wide& a, const Wide& b, const Wide& r) {
     s.r = r.re > 0 ? m : 0.0f;
     s.er = static_cast<std::int32_t>(r.re > 0 ? r.e : 0);
     const double rd = Wide::Scaled(s.r, s.er);
-    s.r2 = rd * rd;
+    r2 = rd * rd;
     return s;
 }
 
@@ -108,6 +108,7 @@ Wide SingleStepRadius(const Wide& Z) {
 std::size_t BlaTable::bytes() const {
     std::size_t n = 0;
     for (const auto& level : levels) n += level.capacity() * sizeof(BlaStep);
+    for (const auto& level : r2) n += level.capacity() * sizeof(double);
     return n;
 }
 
@@ -116,6 +117,7 @@ bool BuildBlaTable(const DeepOrbit& orbit, const Wide& dc_max, DeepControl& cont
     const OrbitView view{orbit.zr.data(),      orbit.zi.data(),   orbit.length,
                          orbit.tiny_at.data(), orbit.tiny.data(), orbit.tiny.size()};
     table.levels.clear();
+    table.r2.clear();
     table.dc_max = dc_max;
     // Single steps from m = 1 to length - 1.
     const std::int64_t singles = orbit.length - 1;
@@ -144,18 +146,21 @@ bool BuildBlaTable(const DeepOrbit& orbit, const Wide& dc_max, DeepControl& cont
     for (std::int64_t j = 0; j < singles / 2; ++j) {
         const std::int64_t m = 1 + 2 * j;
         const Unpacked s = Merge(Single(orbit, view, m), Single(orbit, view, m + 1), dc_max);
-        level[static_cast<std::size_t>(j)] = Pack(s.a, s.b, s.r);
+        double unused;
+        level[static_cast<std::size_t>(j)] = Pack(s.a, s.b, s.r, unused);
         if (!progress(2)) return false;
     }
     bool first = true;  // level 1, not kept
     while ((first ? level : table.levels.back()).size() >= 2) {
         const std::vector<BlaStep>& below = first ? level : table.levels.back();
         std::vector<BlaStep> next(below.size() / 2);
+        std::vector<double> r2(next.size());
         for (std::size_t j = 0; j < next.size(); ++j) {
             const Unpacked s = Merge(Unpack(below[2 * j]), Unpack(below[2 * j + 1]), dc_max);
-            next[j] = Pack(s.a, s.b, s.r);
+            next[j] = Pack(s.a, s.b, s.r, r2[j]);
         }
         table.levels.push_back(std::move(next));
+        table.r2.push_back(std::move(r2));
         if (first) std::vector<BlaStep>().swap(level);
         first = false;
         if (!progress(0)) return false;

@@ -14,8 +14,9 @@
 //
 // Level k holds the steps of 2^k iterations from m = 1 + j 2^k. Levels 0 and 1 are not stored:
 // the single steps are the orbit itself, and a step of two saves too little to be worth its
-// look-up. Each stored step takes 56 bytes; the levels together hold one step per two
-// iterations of the orbit, at most (28 bytes per iteration).
+// look-up. Each stored step takes 56 bytes (48, and the square of its radius in a list of its
+// own); the levels together hold one step per two iterations of the orbit, at most (28 bytes
+// per iteration).
 #pragma once
 
 #include <cstdint>
@@ -29,18 +30,16 @@ namespace orvane {
 struct DeepOrbit;
 
 // One stored step: A and B as mantissas with exponents, the radius as a float mantissa (rounded
-// down) with its exponent, and its square as a double for differences kept in double (0 when
-// below double's range).
+// down) with its exponent.
 struct BlaStep {
     double ar, ai, br, bi;
-    double r2;
     float r;
     std::int32_t ea, eb, er;
 
     Wide A() const { return {ar, ai, ea}; }
     Wide B() const { return {br, bi, eb}; }
 };
-static_assert(sizeof(BlaStep) == 56);
+static_assert(sizeof(BlaStep) == 48);
 
 struct BlaTable {
     // The largest |dc| the radii were made for (a real); pictures with a larger one need
@@ -50,6 +49,10 @@ struct BlaTable {
     static constexpr int kFirstLevel = 2;
     // levels[k - kFirstLevel]: the steps of 2^k iterations.
     std::vector<std::vector<BlaStep>> levels;
+    // r2[k - kFirstLevel][j]: the square of levels[k - kFirstLevel][j]'s radius as a double, for
+    // differences kept in double (0 when below double's range). Apart from the steps, so that a
+    // pixel's search up the levels reads few cache lines: most of its look-ups fail.
+    std::vector<std::vector<double>> r2;
 
     std::size_t bytes() const;
 };

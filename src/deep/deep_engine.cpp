@@ -41,23 +41,19 @@ class PixelJob {
         : orbit_{orbit.zr.data(),      orbit.zi.data(),   orbit.length,
                  orbit.tiny_at.data(), orbit.tiny.data(), orbit.tiny.size()},
           grid_(grid),
-          // Unless asked for, the one-pixel loop: the vector loops count the same but, with
-          // every lane's table look-up and gathers, take longer today (bench/deep_bench.cpp).
+          // Unless asked for, the one-pixel loop: the vector loops count the same but take
+          // longer today, every table step of a lane leaving the vectors (deep/lanes.cpp).
           counter_(request.wants.distance
                        ? CountLanesWithDerivative
                        : LaneCounterFor(request.vector_width.value_or(VectorWidth::Scalar))),
           cr_(orbit.length >= 1 ? orbit.zr[1] : 0),
           ci_(orbit.length >= 1 ? orbit.zi[1] : 0),
+          index_(table),
+          table_(index_.View(grid.d)),
           iter_(request.text.iter),
           wants_(request.wants),
           control_(control),
-          band_(band) {
-        for (const std::vector<BlaStep>& level : table.levels) {
-            levels_.push_back(level.data());
-            counts_.push_back(static_cast<std::int64_t>(level.size()));
-        }
-        table_ = {levels_.data(), counts_.data(), static_cast<int>(levels_.size()), grid.d};
-    }
+          band_(band) {}
 
     // Row `j` of the picture into row `k` of the band; false when stopped.
     bool ComputeRow(int j, int k) {
@@ -139,9 +135,8 @@ class PixelJob {
     const DeepGrid& grid_;
     LaneCounter counter_;
     double cr_, ci_;  // the reference point rounded to double
-    std::vector<const BlaStep*> levels_;
-    std::vector<std::int64_t> counts_;
-    TableView table_{};
+    TableIndex index_;
+    TableView table_;
     std::int64_t iter_;
     DeepWants wants_;
     DeepControl& control_;

@@ -26,7 +26,11 @@ struct LaneTask {
 // Computes every pixel of `task`; false when the stop flag was seen set (some are unfinished).
 using LaneCounter = bool (*)(const LaneTask& task);
 
+// The scalar width (today the one-pixel loop; deep/lanes.cpp says why).
 bool CountLanesScalar(const LaneTask& task);
+// Strictly one pixel at a time: IteratePixel for each in turn, what every other loop must count
+// as.
+bool CountPixelsOneByOne(const LaneTask& task);
 // The one-pixel loop carrying the derivative, for the distance estimate.
 bool CountLanesWithDerivative(const LaneTask& task);
 bool CountLanesSse2(const LaneTask& task);

@@ -8,6 +8,8 @@
 
 #if defined(__x86_64__)
 
+#include <immintrin.h>
+
 #pragma GCC push_options
 #pragma GCC target("avx2")
 
@@ -18,6 +20,18 @@ struct Lanes {
     static constexpr int kCount = 4;
     typedef double V __attribute__((vector_size(32)));
     using M = decltype(V{} < V{});
+
+    static V Gather(const double* base, const M& index) {
+        return reinterpret_cast<V>(_mm256_i64gather_pd(base, reinterpret_cast<__m256i>(index), 8));
+    }
+    static V GatherR2(const double* r2, const M& j, const M& mask) {
+        return reinterpret_cast<V>(_mm256_mask_i64gather_pd(_mm256_setzero_pd(), r2,
+                                                            reinterpret_cast<__m256i>(j),
+                                                            reinterpret_cast<__m256d>(mask), 8));
+    }
+    static unsigned Bits(const M& mask) {
+        return static_cast<unsigned>(_mm256_movemask_pd(reinterpret_cast<__m256d>(mask)));
+    }
 };
 
 #include "deep/lanes_body.h"

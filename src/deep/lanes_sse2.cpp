@@ -8,6 +8,8 @@
 
 #if defined(__x86_64__)
 
+#include <emmintrin.h>
+
 #pragma GCC push_options
 #pragma GCC target("sse2")
 
@@ -18,6 +20,16 @@ struct Lanes {
     static constexpr int kCount = 2;
     typedef double V __attribute__((vector_size(16)));
     using M = decltype(V{} < V{});
+
+    static V Gather(const double* base, const M& index) {
+        return V{base[index[0]], base[index[1]]};
+    }
+    static V GatherR2(const double* r2, const M& j, const M& mask) {
+        return V{mask[0] ? r2[j[0]] : 0.0, mask[1] ? r2[j[1]] : 0.0};
+    }
+    static unsigned Bits(const M& mask) {
+        return static_cast<unsigned>(_mm_movemask_pd(reinterpret_cast<__m128d>(mask)));
+    }
 };
 
 #include "deep/lanes_body.h"

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "deep/bla.h"
 #include "deep/wide.h"
@@ -58,14 +59,33 @@ struct OrbitView {
 
 struct TableView {
     const BlaStep* const* levels;  // levels[k - BlaTable::kFirstLevel]: steps of 2^k iterations
+    const double* const* r2;       // their radii squared (BlaTable::r2)
     const std::int64_t* counts;    // steps in each level
     int count;                     // levels
     Wide d;                        // the pixel spacing, for the derivative
 };
 
-// The highest level whose step from m holds for |dz|^2 = `norm` (`Valid` says whether a step
-// holds) without passing ITER, or 0. Radii shrink from level to level at the same start, so
-// the first that fails ends the search.
+// The lists of pointers a TableView of `table` points to.
+struct TableIndex {
+    std::vector<const BlaStep*> levels;
+    std::vector<const double*> r2;
+    std::vector<std::int64_t> counts;
+
+    explicit TableIndex(const BlaTable& table) {
+        for (std::size_t k = 0; k < table.levels.size(); ++k) {
+            levels.push_back(table.levels[k].data());
+            r2.push_back(table.r2[k].data());
+            counts.push_back(static_cast<std::int64_t>(table.levels[k].size()));
+        }
+    }
+    TableView View(const Wide& d) const {
+        return {levels.data(), r2.data(), counts.data(), static_cast<int>(levels.size()), d};
+    }
+};
+
+// The highest level whose step from m holds for |dz|^2 = `norm` (`Valid(level, j)` says whether
+// step j of levels[level] holds) without passing ITER, or 0. Radii shrink from level to level at
+// the same start, so the first that fails ends the search.
 template <typename Valid>
 [[gnu::always_inline]] inline int BlaLevel(const TableView& table, std::int64_t m, std::int64_t n,
                                            std::int64_t iter, const Valid& valid) {
@@ -78,7 +98,7 @@ template <typename Valid>
     for (int k = first; k <= top; ++k) {
         const std::int64_t j = j0 >> k;
         if (j >= table.counts[k - first] || n + (std::int64_t{1} << k) > iter) break;
-        if (!valid(table.levels[k - first][j])) break;
+        if (!valid(k - first, j)) break;
         found = k;
     }
     return found;
@@ -138,16 +158,23 @@ inline void BlaStepDouble(const TableView& table, int k, const Wide& dcw, std::i
 // The table's level for a difference in double with |dz|^2 = dz2 (0: a single step).
 inline int BlaLevelDouble(const TableView& table, std::int64_t m, std::int64_t n, std::int64_t iter,
                           double dz2) {
-    return BlaLevel(table, m, n, iter, [&](const BlaStep& s) { return dz2 < s.r2; });
+    return BlaLevel(table, m, n, iter,
+                    [&](int level, std::int64_t j) { return dz2 < table.r2[level][j]; });
 }
 
 // One iteration in double from the loop's top: the tests, the rebase, a step of the table or
 // a single step, and the move to Wide when dz has become that small. The vector loops
-// (deep/lanes_body.h) do exactly these operations in this order.
-template <bool kDerivative = false>
-inline PixelEnd IterateDouble(const OrbitView& orbit, const TableView& table, std::int64_t iter,
-                              const Wide& dcw, double dcr, double dci, PixelState& s,
-                              DeepPixel& out) {
+// (deep/lanes_body.h) do exactly these operations in this order. This form is always inlined:
+// a loop with several pixels in flight (deep/pixels_in_flight.h) keeps their states in
+// registers only when the step is part of it and its state is in variables of the loop's own;
+// the one-pixel loop is quicker with the compiler's own choice (IterateDouble below).
+// `State` is a PixelState or anything with its members by those names (references included).
+template <bool kDerivative = false, typename State>
+[[gnu::always_inline]] inline PixelEnd IterateDoubleInline(const OrbitView& orbit,
+                                                           const TableView& table,
+                                                           std::int64_t iter, const Wide& dcw,
+                                                           double dcr, double dci, State& s,
+                                                           DeepPixel& out) {
     const double zr = orbit.zr[s.m] + s.dzr, zi = orbit.zi[s.m] + s.dzi;
     const double r2 = zr * zr + zi * zi;
     if (EndTest(iter, s.n, zr, zi, r2, out) == PixelEnd::Ended) {
@@ -169,7 +196,12 @@ inline PixelEnd IterateDouble(const OrbitView& orbit, const TableView& table, st
         }
     }
     if (k > 0) {
-        BlaStepDouble(table, k, dcw, s.n, s.m, s.dzr, s.dzi);
+        // Through copies: a state whose address reached the call would live in memory, and
+        // every single step wait for its stores.
+        std::int64_t n = s.n, m = s.m;
+        double dzr = s.dzr, dzi = s.dzi;
+        BlaStepDouble(table, k, dcw, n, m, dzr, dzi);
+        s.n = n, s.m = m, s.dzr = dzr, s.dzi = dzi;
     } else {
         const double Zr = orbit.zr[s.m], Zi = orbit.zi[s.m];
         const double tr = 2.0 * Zr + s.dzr, ti = 2.0 * Zi + s.dzi;
@@ -184,6 +216,13 @@ inline PixelEnd IterateDouble(const OrbitView& orbit, const TableView& table, st
         s.wide = true;
     }
     return PixelEnd::Running;
+}
+
+template <bool kDerivative = false>
+inline PixelEnd IterateDouble(const OrbitView& orbit, const TableView& table, std::int64_t iter,
+                              const Wide& dcw, double dcr, double dci, PixelState& s,
+                              DeepPixel& out) {
+    return IterateDoubleInline<kDerivative>(orbit, table, iter, dcw, dcr, dci, s, out);
 }
 
 // One iteration in Wide, and the move back to double when dz has grown out of it.
@@ -201,7 +240,8 @@ inline PixelEnd IterateWide(const OrbitView& orbit, const TableView& table, std:
         s.dzw = z, s.m = 0, Z = Wide{};
     }
     const WideNorm dz2 = Norm(s.dzw);
-    const int k = BlaLevel(table, s.m, s.n, iter, [&](const BlaStep& b) {
+    const int k = BlaLevel(table, s.m, s.n, iter, [&](int level, std::int64_t j) {
+        const BlaStep& b = table.levels[level][j];
         return Less(dz2,
                     WideNorm{static_cast<double>(b.r) * b.r, 2 * static_cast<std::int64_t>(b.er)});
     });
@@ -243,15 +283,14 @@ bool RunWide(const OrbitView& orbit, const TableView& table, std::int64_t iter, 
     return false;
 }
 
-// Iterates the pixel whose difference from the reference point is dc (as a Wide, and rounded
+// Iterates a pixel from `s` (dc its difference from the reference point, as a Wide and rounded
 // to double) until it escapes or reaches ITER; false when `stop` was seen set (the pixel is
 // then unfinished).
 template <bool kDerivative = false, typename StopFlag>
-bool IteratePixel(const OrbitView& orbit, const TableView& table, std::int64_t iter,
-                  const Wide& dcw, double dcr, double dci, const StopFlag& stop, DeepPixel& out) {
-    PixelState s = StartPixel(dcw, dcr, dci);
-    if (kDerivative) s.der = table.d;
-    std::int64_t next_check = kStopCheckIterations;
+bool ContinuePixel(const OrbitView& orbit, const TableView& table, std::int64_t iter,
+                   const Wide& dcw, double dcr, double dci, const StopFlag& stop, PixelState& s,
+                   DeepPixel& out) {
+    std::int64_t next_check = s.n + kStopCheckIterations;
     for (;;) {
         if (s.wide) {
             bool stopped = false;
@@ -266,6 +305,15 @@ bool IteratePixel(const OrbitView& orbit, const TableView& table, std::int64_t i
             next_check = s.n + kStopCheckIterations;
         }
     }
+}
+
+// The same from the pixel's start.
+template <bool kDerivative = false, typename StopFlag>
+bool IteratePixel(const OrbitView& orbit, const TableView& table, std::int64_t iter,
+                  const Wide& dcw, double dcr, double dci, const StopFlag& stop, DeepPixel& out) {
+    PixelState s = StartPixel(dcw, dcr, dci);
+    if (kDerivative) s.der = table.d;
+    return ContinuePixel<kDerivative>(orbit, table, iter, dcw, dcr, dci, stop, s, out);
 }
 
 }  // namespace orvane
