@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "deepview/decimal.h"
+#include "deepview/deep_engine_view.h"
 #include "deepview/double_engine.h"
 #include "deepview/minibrot.h"
 #include "deepview/view_history.h"
@@ -288,11 +289,11 @@ TEST(HeadlessSecondScreen, TimedF12CountsThePollsAfreshAndAnEndInsideEndsTheRun)
 // An engine that calculates until it is stopped, and says which places it was asked for.
 struct EndlessEngine final : ViewEngine {
     std::vector<std::string> asked;
-    bool Calculate(const ViewPlace& place, int, int, int, ViewData&, const std::atomic<bool>& stop,
-                   ViewProgress&) override {
+    ViewOutcome Calculate(const ViewPlace& place, int, int, int, ViewData&,
+                          const std::atomic<bool>& stop, ViewProgress&) override {
         asked.push_back(place.Text());
         while (!stop.load()) std::this_thread::yield();
-        return false;
+        return ViewOutcome::Stopped;
     }
 };
 
@@ -507,6 +508,50 @@ TEST(DeepView, APictureStoppedByAResizeIsCalculatedAgainAtTheNewSize) {
     EXPECT_EQ(view.width(), 96);
     ASSERT_TRUE(view.has_picture());
     EXPECT_EQ(view.counts().size(), 96u * 48u);
+}
+
+// A host that pastes one text and records what the information line said each time the view
+// waited for input.
+struct PastingHost final : SecondScreenHost {
+    explicit PastingHost(const DeepView& v) : view(v) {}
+    bool PollEvent(ViewEvent&) override { return false; }
+    bool WaitEvent(ViewEvent& e) override {
+        said.push_back(view.message());
+        had_picture.push_back(view.has_picture());
+        if (pasted) return false;
+        pasted = true;
+        e = {ViewEvent::Kind::Key, 22};
+        return true;
+    }
+    int width() const override { return 64; }
+    int height() const override { return 32; }
+    void Present(const std::uint32_t*, int, int) override {}
+    std::string Clipboard() override { return "0,0,1e3,1000"; }
+    void SetClipboard(const std::string&) override {}
+
+    const DeepView& view;
+    bool pasted = false;
+    std::vector<std::string> said;
+    std::vector<bool> had_picture;
+};
+
+// A reference orbit refused its memory (a point that never escapes, with 2e9 iterations; the
+// fault plan refuses its first block): the view says so on its information line, and the next
+// view comes as any other.
+TEST(DeepView, AReferenceRefusedMemoryIsSaidAndTheViewGoesOn) {
+    FaultPlan faults;
+    faults.fail_alloc = {1};
+    HeadlessPlatform platform({}, faults);
+    DeepView view(platform, std::make_unique<DeepEngineView>(2, &platform));
+    std::string error;
+    view.Open(*ViewPlace::Parse("0,0,1e3,2000000000", error));
+    PastingHost host(view);
+    EXPECT_EQ(view.Run(host), SecondScreen::Left::Ended);
+    EXPECT_EQ(host.said,
+              (std::vector<std::string>{"not enough memory for a deep render of 64 x 32", ""}));
+    EXPECT_EQ(host.had_picture, (std::vector<bool>{false, true}));
+    EXPECT_EQ(view.place().Text(), "0,0,1e3,1000");
+    EXPECT_EQ(view.counts(), std::vector<std::uint32_t>(64 * 32, 1000));
 }
 
 }  // namespace

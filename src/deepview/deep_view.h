@@ -27,8 +27,12 @@ namespace orvane {
 
 class DeepView final : public SecondScreen {
   public:
-    // The coarse picture calculates one pixel in kCoarseStep x kCoarseStep.
+    // The coarse picture calculates one pixel in kCoarseStep x kCoarseStep, or in a larger
+    // block (up to kCoarsestStep) where the last full picture says that a picture of so many
+    // pixels would take more than kCoarseSeconds: the coarse picture is to come within a frame.
     static constexpr int kCoarseStep = 8;
+    static constexpr int kCoarsestStep = 64;
+    static constexpr double kCoarseSeconds = 0.008;
 
     DeepView(Platform& platform, std::unique_ptr<ViewEngine> engine);
     ~DeepView() override;
@@ -41,6 +45,10 @@ class DeepView final : public SecondScreen {
     // the first one was finished).
     const ViewPlace& place() const { return place_; }
     bool has_picture() const { return Holds(place_); }
+    // The place of the picture shown, coarse or full.
+    const ViewPlace& picture_place() const { return counts_place_; }
+    // What the information line says after the place until the next view ("deep text copied").
+    const std::string& message() const { return message_; }
     const std::vector<std::uint32_t>& counts() const { return data_.n; }
     int width() const { return width_; }
     int height() const { return height_; }
@@ -69,12 +77,19 @@ class DeepView final : public SecondScreen {
     ViewPlace place_;
     ViewHistory history_;
     int width_ = 0, height_ = 0;
-    ViewData data_;             // the last picture calculated, at width_ x height_
+    // The last picture calculated, for width_ x height_: one pixel in data_step_ x data_step_
+    // (1 in full), CoarseSide(width_, data_step_) a row.
+    ViewData data_;
+    int data_step_ = 1;
     ViewPlace counts_place_;    // its place
     bool counts_full_ = false;  // calculated in full, not coarse
-    // Its colours as the colouring of colours_for_ gives them (0xRRGGBB).
+    // The buffers the next pictures are calculated into, kept from one to the next.
+    ViewData coarse_next_, full_next_;
+    // Its colours (0xRRGGBB, a pixel each of data_) in the colouring colours_for_ names.
     std::vector<std::uint32_t> colours_;
     std::string colours_for_;
+    // Whether data_ is a picture for the screen's size.
+    bool HasData() const;
     // Whether the last picture is the full picture of `place` (its colouring aside) at the
     // screen's size, with the data its colouring needs.
     bool Holds(const ViewPlace& place) const;
@@ -84,6 +99,9 @@ class DeepView final : public SecondScreen {
     bool help_ = false;
     std::string message_;  // said on the information line until the next view
     double last_seconds_ = -1;
+    // The engine's time for each pixel of the last full picture (wall clock, every thread).
+    double seconds_per_pixel_ = 0;
+    int CoarseStepFor(int width, int height) const;
     // A drag under way: where it began and where the pointer is.
     bool pressed_ = false;
     int press_x_ = 0, press_y_ = 0, drag_x_ = 0, drag_y_ = 0;
