@@ -554,5 +554,34 @@ TEST(DeepView, AReferenceRefusedMemoryIsSaidAndTheViewGoesOn) {
     EXPECT_EQ(view.counts(), std::vector<std::uint32_t>(64 * 32, 1000));
 }
 
+// The full picture's reference is made beside the coarse picture, which comes from the
+// reference before (a point that escapes at once serves any iterations); input stops the wait
+// for it at once. The picture's centre is just past the cusp at 1/4, whose orbit takes some
+// 3e7 iterations to escape, seconds: from the ninth allocation attempt on (the table after that
+// orbit) the fault plan refuses memory, so that an engine that waited for it would be seen there.
+TEST(DeepView, InputStopsTheWaitForTheReferenceMadeAhead) {
+    FaultPlan faults;
+    for (long k = 9; k <= 60; ++k) faults.fail_alloc.insert(k);
+    HeadlessPlatform platform({}, faults);
+    DeepEngineView engine(2, &platform);
+    std::string error;
+    const ViewPlace before = *ViewPlace::Parse("2,0,1,100", error);
+    const ViewPlace slow = *ViewPlace::Parse("0.25000000000001,0,1,2000000000", error);
+    ViewData data;
+    data.Resize(8 * 16, false);
+    std::atomic<bool> stop{false};
+    ViewProgress progress;
+    ASSERT_EQ(engine.Calculate(before, 8, 16, 1, data, stop, progress), ViewOutcome::Done);
+    // The coarse picture, 1 x 2 pixels at 1/4 +- 2i, which escape at once.
+    data.Resize(1 * 2, false);
+    ASSERT_EQ(engine.Calculate(slow, 8, 16, 8, data, stop, progress), ViewOutcome::Done);
+    EXPECT_TRUE(engine.last_stats().reference_reused);
+    EXPECT_LT(data.n[0], 5u);
+    stop = true;
+    data.Resize(8 * 16, false);
+    EXPECT_EQ(engine.Calculate(slow, 8, 16, 1, data, stop, progress), ViewOutcome::Stopped);
+    EXPECT_LT(platform.test_hooks().alloc_attempts(), 9);
+}
+
 }  // namespace
 }  // namespace orvane

@@ -323,6 +323,7 @@ DeepOutcome RenderDeep(const DeepRequest& request, std::shared_ptr<const DeepRef
     control.Poll();
     if (control.StopRequested()) return DeepOutcome::Stopped;
     st.table_seconds = Seconds(phase_start);
+    if (request.reference_only) return DeepOutcome::Done;
     const BlaTable& table = reference->table();
 
     phase_start = Clock::now();

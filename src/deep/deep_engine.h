@@ -71,6 +71,9 @@ struct DeepRequest {
     std::optional<VectorWidth> vector_width;
     // Rows per band handed to the sink at once; 0: about 2 MiB of counts.
     int band_rows = 0;
+    // Only the reference and its table for this picture, no pixels (Done when they are made):
+    // made ahead, on another thread, for a render that follows.
+    bool reference_only = false;
 };
 
 enum class DeepOutcome : std::uint8_t {

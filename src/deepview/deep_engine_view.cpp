@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The deep engine behind the view: rows taken into the view's data, the view's stop flag and
-// progress through the engine's control, and the reference kept for the next picture.
+// progress through the engine's control, the full picture's reference made ahead, and the
+// reference kept for the next picture.
 #include "deepview/deep_engine_view.h"
 
 #include <algorithm>
+#include <chrono>
+#include <system_error>
 
 namespace orvane {
 
@@ -35,7 +38,51 @@ class CopySink final : public DeepRowSink {
     ViewData& data_;
 };
 
+// A reference's render has no rows.
+struct NoRows final : DeepRowSink {
+    bool Take(const DeepRows&) override { return true; }
+};
+
+std::string KeyOf(const DeepRequest& request) {
+    const DeepText& t = request.text;
+    return t.re + "," + t.im + "," + t.zoom + "," + std::to_string(t.iter) + " " +
+           std::to_string(request.width) + "x" + std::to_string(request.height);
+}
+
 }  // namespace
+
+DeepEngineView::~DeepEngineView() {
+    DropAhead();
+}
+
+bool DeepEngineView::MayTake(std::size_t bytes) {
+    std::lock_guard lock(memory_);
+    return platform_->MayTake(bytes);
+}
+
+DeepRequest DeepEngineView::RequestFor(const ViewPlace& place, int width, int height, int step,
+                                       bool distance) const {
+    DeepRequest request;
+    request.wants.escaped = true;
+    request.wants.nf = true;
+    request.wants.distance = distance;
+    request.text = place.Deep();
+    request.width = CoarseSide(width, step);
+    request.height = CoarseSide(height, step);
+    request.threads = threads_;
+    return request;
+}
+
+void DeepEngineView::SetUp(DeepControl& control, const std::atomic<bool>* stop,
+                           ViewProgress* progress, const std::string& prefix) {
+    if (stop) {
+        control.poll = [stop, progress, prefix](DeepControl& c) {
+            if (stop->load(std::memory_order_relaxed)) c.RequestStop();
+            progress->Set(prefix + DeepPhaseName(c.phase()), c.fraction());
+        };
+    }
+    if (platform_) control.may_take = [this](std::size_t bytes) { return MayTake(bytes); };
+}
 
 DeepOutcome DeepEngineView::Render(const DeepRequest& request,
                                    std::shared_ptr<const DeepReference>& reference,
@@ -50,37 +97,111 @@ DeepOutcome DeepEngineView::Render(const DeepRequest& request,
     return RenderDeep(request, reference, sink, control, &stats_);
 }
 
+void DeepEngineView::DropAhead() {
+    if (!ahead_) return;
+    ahead_->control.RequestStop();
+    if (ahead_->thread.joinable()) ahead_->thread.join();
+    ahead_.reset();
+}
+
+void DeepEngineView::MakeAhead(const DeepRequest& request, bool apart,
+                               const std::atomic<bool>& stop, ViewProgress& progress) {
+    const std::string key = KeyOf(request);
+    if (ahead_ && ahead_->key == key) return;
+    DropAhead();
+    ahead_ = std::make_unique<Ahead>();
+    ahead_->key = key;
+    DeepRequest r = request;
+    r.reference_only = true;
+    Ahead& a = *ahead_;
+    if (apart) {
+        // Stopped by DropAhead alone: it may outlast the view's stop flag.
+        SetUp(a.control, nullptr, nullptr, "");
+        try {
+            a.thread = std::thread([&a, r] {
+                NoRows none;
+                const DeepOutcome outcome = RenderDeep(r, a.reference, none, a.control);
+                {
+                    std::lock_guard lock(a.mutex);
+                    a.outcome = outcome;
+                    a.done = true;
+                }
+                a.finished.notify_all();
+            });
+            return;
+        } catch (const std::system_error&) {
+            // No thread to be had: made here instead.
+        }
+    }
+    SetUp(a.control, &stop, &progress, "");
+    NoRows none;
+    a.outcome = Render(r, a.reference, none, a.control);
+    a.done = true;
+}
+
+std::shared_ptr<const DeepReference> DeepEngineView::TakeAhead(const std::string& key,
+                                                               DeepOutcome& outcome,
+                                                               const std::atomic<bool>& stop,
+                                                               ViewProgress& progress) {
+    outcome = DeepOutcome::Stopped;
+    if (!ahead_ || ahead_->key != key) return nullptr;
+    Ahead& a = *ahead_;
+    {
+        std::unique_lock lock(a.mutex);
+        while (!a.done) {
+            // Input stops the wait at once; the reference goes on for the view that follows,
+            // which keeps it when it is the same picture's.
+            if (stop.load(std::memory_order_relaxed)) return nullptr;
+            progress.Set(DeepPhaseName(a.control.phase()), a.control.fraction());
+            a.finished.wait_for(lock, std::chrono::milliseconds(2));
+        }
+    }
+    if (a.thread.joinable()) a.thread.join();
+    outcome = a.outcome;
+    std::shared_ptr<const DeepReference> made =
+        outcome == DeepOutcome::Done ? ahead_->reference : nullptr;
+    // A reference stopped on the way is made afresh next time.
+    if (outcome != DeepOutcome::Done) ahead_.reset();
+    return made;
+}
+
 ViewOutcome DeepEngineView::Calculate(const ViewPlace& place, int width, int height, int step,
                                       ViewData& data, const std::atomic<bool>& stop,
                                       ViewProgress& progress) {
-    DeepRequest request;
-    request.wants.escaped = true;
-    request.wants.nf = true;
-    request.wants.distance = data.distance;
-    request.text = place.Deep();
-    request.width = CoarseSide(width, step);
-    request.height = CoarseSide(height, step);
-    request.threads = threads_;
+    const DeepRequest request = RequestFor(place, width, height, step, data.distance);
+    const DeepRequest full = RequestFor(place, width, height, 1, data.distance);
     const std::string prefix = step > 1 ? "coarse " : "";
     DeepControl control;
-    control.poll = [&](DeepControl& c) {
-        if (stop.load(std::memory_order_relaxed)) c.RequestStop();
-        progress.Set(prefix + DeepPhaseName(c.phase()), c.fraction());
-    };
-    if (platform_)
-        control.may_take = [this](std::size_t bytes) { return platform_->MayTake(bytes); };
+    SetUp(control, &stop, &progress, prefix);
     CopySink sink(data);
-    DeepOutcome outcome;
+    DeepOutcome outcome = DeepOutcome::Done;
     if (step > 1) {
-        outcome = Render(request, reference_, sink, control);
+        // The reference before serves the coarse picture while the full picture's own is made
+        // beside it; else the full picture's own is made first and serves both.
+        const bool served =
+            reference_ && reference_->Serves(request.text, request.width, request.height);
+        MakeAhead(full, served, stop, progress);
+        std::shared_ptr<const DeepReference> from = reference_;
+        if (!served) {
+            from = TakeAhead(KeyOf(full), outcome, stop, progress);
+            if (!from)
+                return outcome == DeepOutcome::NoMemory ? ViewOutcome::NoMemory
+                                                        : ViewOutcome::Stopped;
+        }
+        outcome = Render(request, from, sink, control);
     } else {
         // A reference elsewhere than the picture's centre may count a pixel on the edge of
         // chaos one way where the picture's own reference counts it another: the full picture
         // gets its own, so that it is exactly the picture of its deep text, and the next coarse
         // picture starts from it.
-        std::shared_ptr<const DeepReference> own;
+        // Without the reference made ahead (it was refused memory beside the one kept), the
+        // render makes it.
+        DeepOutcome made = DeepOutcome::Done;
+        std::shared_ptr<const DeepReference> own = TakeAhead(KeyOf(full), made, stop, progress);
+        if (stop.load()) return ViewOutcome::Stopped;
         outcome = Render(request, own, sink, control);
         if (own) reference_ = std::move(own);
+        DropAhead();
     }
     switch (outcome) {
         case DeepOutcome::Done:
