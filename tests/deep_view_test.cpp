@@ -9,6 +9,7 @@
 #include <atomic>
 #include <deque>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "deepview/decimal.h"
@@ -417,6 +418,49 @@ struct FramesHost final : SecondScreenHost {
     std::string Clipboard() override { return {}; }
     void SetClipboard(const std::string&) override {}
 };
+
+// An engine whose pictures stop at the coarse one.
+struct CoarseOnlyEngine final : ViewEngine {
+    DoubleEngine engine;
+    ViewOutcome Calculate(const ViewPlace& place, int width, int height, int step, ViewData& data,
+                          const std::atomic<bool>& stop, ViewProgress& progress) override {
+        if (step == 1) return ViewOutcome::Stopped;
+        return engine.Calculate(place, width, height, step, data, stop, progress);
+    }
+};
+
+// The coarse picture is shown in blocks, a pixel of it each, and a drag shows it where the
+// pointer has taken it, black where it has left the screen.
+TEST(DeepView, TheCoarsePictureIsShownInBlocksAndMovesWithADrag) {
+    using K = ViewEvent::Kind;
+    HeadlessPlatform platform({});
+    DeepView view(platform, std::make_unique<CoarseOnlyEngine>());
+    std::string error;
+    view.Open(*ViewPlace::Parse("-0.5,0,1.5,300", error));
+    FramesHost host;
+    const int dx = 3, dy = 5;
+    host.events = {{K::Press, 0, 10, 20}, {K::Move, 0, 10 + dx, 20 + dy}, {K::Key, kViewKeyF12}};
+    ASSERT_EQ(view.Run(host), SecondScreen::Left::Back);
+    ASSERT_EQ(host.before_event.size(), 3u);
+    EXPECT_FALSE(view.has_picture());
+    const int step = DeepView::kCoarseStep, top = 16;  // below the information line
+    const auto at = [](int x, int y) { return static_cast<std::size_t>(y) * 90 + x; };
+    const auto& coarse = host.before_event[0];
+    const auto& dragged = host.before_event[2];
+    std::set<std::uint32_t> colours;
+    for (int y = top; y < 60; ++y) {
+        for (int x = 0; x < 90; ++x) {
+            EXPECT_EQ(coarse[at(x, y)], coarse[at(x / step * step, std::max(top, y / step * step))])
+                << x << "," << y;
+            colours.insert(coarse[at(x, y)]);
+            if (y - dy >= top) {
+                EXPECT_EQ(dragged[at(x, y)], x < dx ? 0u : coarse[at(x - dx, y - dy)])
+                    << x << "," << y;
+            }
+        }
+    }
+    EXPECT_GT(colours.size(), 2u);
+}
 
 // Holding J shows the Julia set of the point under the pointer in the top right corner, and
 // holding O that point's orbit from the point itself; letting go gives the picture back.

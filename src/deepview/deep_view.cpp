@@ -181,6 +181,7 @@ bool DeepView::Calculate(SecondScreenHost& host, ViewEvent& event) {
             // and the buffer given up takes the picture after.
             std::swap(data_, done == 2 ? full_next_ : coarse_next_);
             data_step_ = done == 2 ? 1 : step;
+            data_width_ = w, data_height_ = h;
             colours_for_.clear();
             counts_place_ = place;
             counts_full_ = done == 2;
@@ -267,7 +268,8 @@ void DeepView::Show(SecondScreenHost& host, const std::string& phase) {
 bool DeepView::HasData() const {
     const std::size_t pixels = static_cast<std::size_t>(CoarseSide(width_, data_step_)) *
                                static_cast<std::size_t>(CoarseSide(height_, data_step_));
-    return data_.n.size() == pixels && pixels > 0;
+    return data_width_ == width_ && data_height_ == height_ && data_.n.size() == pixels &&
+           pixels > 0;
 }
 
 bool DeepView::Holds(const ViewPlace& place) const {

@@ -81,8 +81,9 @@ class DeepView final : public SecondScreen {
     // (1 in full), CoarseSide(width_, data_step_) a row.
     ViewData data_;
     int data_step_ = 1;
-    ViewPlace counts_place_;    // its place
-    bool counts_full_ = false;  // calculated in full, not coarse
+    int data_width_ = 0, data_height_ = 0;  // the screen's size it was made for
+    ViewPlace counts_place_;                // its place
+    bool counts_full_ = false;              // calculated in full, not coarse
     // The buffers the next pictures are calculated into, kept from one to the next.
     ViewData coarse_next_, full_next_;
     // Its colours (0xRRGGBB, a pixel each of data_) in the colouring colours_for_ names.
