@@ -207,6 +207,37 @@ TEST(DeepRender, MemoryStaysBoundedAtTheLargestWidth) {
 #endif
 }
 
+// A reference that never escapes takes at most 64 bytes an iteration with its table, at its
+// peak as the table is built: at 0, whose every iterate is 0, and at a point inside the set.
+TEST(DeepRender, AReferenceTakesAtMost64BytesAnIteration) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' own memory would be measured";
+#else
+    constexpr long kIterations = 4000000;
+    for (const char* point : {"0,0", "0.1,0.1"}) {
+        SCOPED_TRACE(point);
+        TempDir dir;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(dir.path().c_str()) != 0) _exit(127);
+            std::vector<std::string> env = MergedEnvironment({});
+            ExecChild(ORVANE_BINARY,
+                      {"--render", "out.png", "--deep",
+                       std::string(point) + ",1e3," + std::to_string(kIterations), "--size", "8",
+                       "--threads", "2"},
+                      env);
+        }
+        int status = 0;
+        rusage usage{};
+        wait4(pid, &status, 0, &usage);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0);
+        // The program's own few megabytes besides.
+        EXPECT_LT(usage.ru_maxrss * 1024L, 64 * kIterations + (32L << 20));
+    }
+#endif
+}
+
 // The names in a folder.
 std::vector<std::string> Names(const std::string& dir) {
     std::vector<std::string> names;

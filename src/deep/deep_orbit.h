@@ -20,7 +20,8 @@ struct DeepOrbit {
     // Z_0 = 0, Z_1 = C, ..., Z_length: the reference's iterates rounded to double. The last
     // is either Z_ITER or the first iterate with |Z|^2 > 4.
     std::vector<double> zr, zi;
-    // The iterates double holds too coarsely (both parts below 2^-960), in Wide, by index.
+    // The iterates double holds too coarsely (both parts below 2^-960, not 0), in Wide, by
+    // index: 32 bytes each, asked of DeepControl::MayTake as they grow too.
     std::vector<std::int64_t> tiny_at;
     std::vector<Wide> tiny;
     std::int64_t length = 0;

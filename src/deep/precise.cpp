@@ -72,6 +72,15 @@ void Grow(DeepOrbit& orbit, std::int64_t iter, DeepControl& control) {
     orbit.zi.reserve(next);
 }
 
+// Room for more of the iterates kept in Wide, asked of control.MayTake as the orbit's blocks
+// are.
+void GrowTiny(DeepOrbit& orbit, DeepControl& control) {
+    const std::size_t next = std::max<std::size_t>(1024, 2 * orbit.tiny.capacity());
+    if (!control.MayTake((sizeof(Wide) + sizeof(std::int64_t)) * next)) throw std::bad_alloc();
+    orbit.tiny.reserve(next);
+    orbit.tiny_at.reserve(next);
+}
+
 }  // namespace
 
 long DeepPrecision(const DeepText& text, int width, int height) {
@@ -118,7 +127,11 @@ bool ComputeDeepOrbit(const std::string& re, const std::string& im, long precisi
         const double dr = mpfr_get_d(zr, MPFR_RNDN), di = mpfr_get_d(zi, MPFR_RNDN);
         if (orbit.zr.size() == orbit.zr.capacity()) Grow(orbit, iter, control);
         orbit.zr.push_back(dr), orbit.zi.push_back(di);
-        if (std::fabs(dr) < kTinyIterate && std::fabs(di) < kTinyIterate) {
+        // An iterate of exactly 0 is the same in double (as at c = 0, or -1, where every
+        // iterate or every other would be kept otherwise).
+        if (std::fabs(dr) < kTinyIterate && std::fabs(di) < kTinyIterate &&
+            !(mpfr_zero_p(zr) && mpfr_zero_p(zi))) {
+            if (orbit.tiny.size() == orbit.tiny.capacity()) GrowTiny(orbit, control);
             orbit.tiny_at.push_back(n);
             orbit.tiny.push_back(WideOf(zr, zi));
         }
