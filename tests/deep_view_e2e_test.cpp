@@ -188,6 +188,19 @@ TEST(DeepViewE2E, AWheelNotchKeepsThePointUnderThePixelAndDoublesTheZoomExactly)
     }
 }
 
+// At the deep locations, a wheel notch's coarse picture comes from the reference before and its
+// full picture from the orbit made beside it: its counts are still those of a fresh picture of
+// its text.
+TEST(DeepViewE2E, AWheelNotchAtTheDeepLocationsGivesTheFreshPictureOfItsText) {
+    for (const char* file : {"5e113.kfr", "4e533.kfr"}) {
+        SCOPED_TRACE(file);
+        const std::string location = std::string(ORVANE_SOURCE_DIR) + "/tests/data/deep/" + file;
+        const ViewRun run = RunView(location, "<wheel-up 30 4><wheel-down 2 15>", 36, 20);
+        ASSERT_EQ(run.process.exit_code, 0) << run.process.err;
+        EXPECT_EQ(run.counts, FreshCounts(run.text, 36, 20)) << run.text;
+    }
+}
+
 // Random walks through the view's moves end at a deep text whose fresh picture has the view's
 // counts, and every text the view shows opens the same view again.
 TEST(DeepViewE2E, RandomWalksEndAtTheirTextsPicture) {
