@@ -147,23 +147,47 @@ class TimingHost final : public SecondScreenHost {
     Clock::time_point start_;
 };
 
+// The engine of the view without its middle picture, for the comparison.
+class WithoutMiddle final : public ViewEngine {
+  public:
+    ViewOutcome Calculate(const ViewPlace& place, int width, int height, int step, ViewData& data,
+                          const std::atomic<bool>& stop, ViewProgress& progress) override {
+        return engine_.Calculate(place, width, height, step, data, stop, progress);
+    }
+
+  private:
+    DeepEngineView engine_;
+};
+
+// Milliseconds to the coarse and to the full picture shown after the second notch.
+std::pair<double, double> ScreenNotch(const ViewPlace& before, std::unique_ptr<ViewEngine> engine) {
+    NullPlatform platform;
+    DeepView view(platform, std::move(engine));
+    view.Open(before);
+    ViewEvent notch;
+    notch.kind = ViewEvent::Kind::WheelUp, notch.x = 1200, notch.y = 400;
+    TimingHost host(view, notch);
+    view.Run(host);
+    if (host.coarse_ms < 0 || host.full_ms < 0) std::abort();
+    return {host.coarse_ms, host.full_ms};
+}
+
 void BM_DeepViewScreenNotch(benchmark::State& state, const char* file, const char* zoom) {
     const ViewPlace before = PlaceAt(file, zoom);
-    double coarse = 0, full = 0;
+    double coarse = 0, full = 0, full_without_middle = 0;
     for (auto _ : state) {
-        NullPlatform platform;
-        DeepView view(platform, std::make_unique<DeepEngineView>());
-        view.Open(before);
-        ViewEvent notch;
-        notch.kind = ViewEvent::Kind::WheelUp, notch.x = 1200, notch.y = 400;
-        TimingHost host(view, notch);
-        view.Run(host);
-        if (host.coarse_ms < 0 || host.full_ms < 0) std::abort();
-        coarse += host.coarse_ms, full += host.full_ms;
+        const auto [c, f] = ScreenNotch(before, std::make_unique<DeepEngineView>());
+        coarse += c, full += f;
+        // Interleaved with it: the same without the middle picture, which may take from the
+        // full one what it gives the eye.
+        state.PauseTiming();
+        full_without_middle += ScreenNotch(before, std::make_unique<WithoutMiddle>()).second;
+        state.ResumeTiming();
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["coarse_shown_ms"] = coarse / n;
     state.counters["full_shown_ms"] = full / n;
+    state.counters["full_shown_without_middle_ms"] = full_without_middle / n;
 }
 
 BENCHMARK_CAPTURE(BM_DeepViewScreenNotch, zoom_1e100, "5e113.kfr", "1e100")

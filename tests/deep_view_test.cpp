@@ -429,6 +429,49 @@ struct CoarseOnlyEngine final : ViewEngine {
     }
 };
 
+// An engine that says which steps it was asked for, and how long a full picture would wait.
+struct WaitingEngine final : ViewEngine {
+    DoubleEngine engine;
+    double wait = 0;
+    std::vector<int> steps;
+    ViewOutcome Calculate(const ViewPlace& place, int width, int height, int step, ViewData& data,
+                          const std::atomic<bool>& stop, ViewProgress& progress) override {
+        steps.push_back(step);
+        return engine.Calculate(place, width, height, step, data, stop, progress);
+    }
+    double ReferenceWait() const override { return wait; }
+};
+
+// Between the coarse and the full picture comes a middle one while the full picture would wait
+// for its reference longer than the middle one takes (from the time of the full picture
+// before: none for the first); the full picture is the same whether it came or not.
+TEST(DeepView, AMiddlePictureComesWhileTheFullOneWouldWait) {
+    for (const double wait : {0.0, 1e9}) {
+        SCOPED_TRACE(wait);
+        HeadlessPlatform platform({});
+        auto engine = std::make_unique<WaitingEngine>();
+        WaitingEngine& seen = *engine;
+        seen.wait = wait;
+        DeepView view(platform, std::move(engine));
+        std::string error;
+        view.Open(*ViewPlace::Parse("-0.5,0,1.5,300", error));
+        FramesHost host;
+        host.events = {{ViewEvent::Kind::Key, '+'}, {ViewEvent::Kind::Key, kViewKeyF12}};
+        ASSERT_EQ(view.Run(host), SecondScreen::Left::Back);
+        const int middle = DeepView::kMiddleStep, coarse = DeepView::kCoarseStep;
+        const std::vector<int> steps = wait > 0 ? std::vector<int>{coarse, 1, coarse, middle, 1}
+                                                : std::vector<int>{coarse, 1, coarse, 1};
+        EXPECT_EQ(seen.steps, steps);
+        ASSERT_TRUE(view.has_picture());
+        ViewData full;
+        full.Resize(90 * 60, false);
+        std::atomic<bool> stop{false};
+        ViewProgress progress;
+        DoubleEngine().Calculate(view.place(), 90, 60, 1, full, stop, progress);
+        EXPECT_EQ(view.counts(), full.n);
+    }
+}
+
 // The coarse picture is shown in blocks, a pixel of it each, and a drag shows it where the
 // pointer has taken it, black where it has left the screen.
 TEST(DeepView, TheCoarsePictureIsShownInBlocksAndMovesWithADrag) {

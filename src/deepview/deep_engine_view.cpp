@@ -165,6 +165,23 @@ std::shared_ptr<const DeepReference> DeepEngineView::TakeAhead(const std::string
     return made;
 }
 
+double DeepEngineView::ReferenceWait() const {
+    if (!ahead_) return 0;
+    Ahead& a = *ahead_;
+    {
+        std::lock_guard lock(a.mutex);
+        if (a.done) return 0;
+    }
+    // The orbit's share done so far, at the pace so far; its table takes a small part of that.
+    // Nothing done yet tells nothing.
+    if (a.control.phase() != DeepPhase::Reference) return 0;
+    const double f = a.control.fraction();
+    if (!(f > 0)) return 0;
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - a.started).count();
+    return elapsed * (1 - f) / f;
+}
+
 ViewOutcome DeepEngineView::Calculate(const ViewPlace& place, int width, int height, int step,
                                       ViewData& data, const std::atomic<bool>& stop,
                                       ViewProgress& progress) {
@@ -182,13 +199,21 @@ ViewOutcome DeepEngineView::Calculate(const ViewPlace& place, int width, int hei
             reference_ && reference_->Serves(request.text, request.width, request.height);
         MakeAhead(full, served, stop, progress);
         std::shared_ptr<const DeepReference> from = reference_;
+        DeepRequest beside = request;
+        if (served && ahead_->thread.joinable()) {
+            // The orbit made beside keeps a processor of its own: sharing one would slow the
+            // full picture, which waits for it, by more than the coarse one gains.
+            const int all =
+                threads_ > 0 ? threads_ : static_cast<int>(std::thread::hardware_concurrency());
+            beside.threads = std::max(1, all - 1);
+        }
         if (!served) {
             from = TakeAhead(KeyOf(full), outcome, stop, progress);
             if (!from)
                 return outcome == DeepOutcome::NoMemory ? ViewOutcome::NoMemory
                                                         : ViewOutcome::Stopped;
         }
-        outcome = Render(request, from, sink, control);
+        outcome = Render(beside, from, sink, control);
     } else {
         // A reference elsewhere than the picture's centre may count a pixel on the edge of
         // chaos one way where the picture's own reference counts it another: the full picture

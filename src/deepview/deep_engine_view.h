@@ -7,6 +7,7 @@
 // serves it, else first, and the coarse picture from it too; either way one orbit a view.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -31,6 +32,7 @@ class DeepEngineView final : public ViewEngine {
 
     ViewOutcome Calculate(const ViewPlace& place, int width, int height, int step, ViewData& data,
                           const std::atomic<bool>& stop, ViewProgress& progress) override;
+    double ReferenceWait() const override;
     // What the last picture took and whether it reused the reference (for the benchmark).
     const DeepStats& last_stats() const { return stats_; }
 
@@ -45,6 +47,7 @@ class DeepEngineView final : public ViewEngine {
         std::mutex mutex;
         std::condition_variable finished;
         bool done = false;
+        std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
     };
 
     DeepRequest RequestFor(const ViewPlace& place, int width, int height, int step,

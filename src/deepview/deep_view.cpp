@@ -117,13 +117,17 @@ int DeepView::CoarseStepFor(int width, int height) const {
 bool DeepView::Calculate(SecondScreenHost& host, ViewEvent& event) {
     const int w = width_, h = height_;
     const bool distance = ColouringOf(place_).needs_distance();
-    const int step = CoarseStepFor(w, h);
-    // The full picture before was given up for the coarse one: its buffer takes the next.
-    if (coarse_next_.n.capacity() > full_next_.n.capacity()) std::swap(coarse_next_, full_next_);
-    coarse_next_.Resize(static_cast<std::size_t>(CoarseSide(w, step)) *
-                            static_cast<std::size_t>(CoarseSide(h, step)),
+    // Each phase's step and the buffer it is calculated into; the middle one may be left out.
+    const int steps[3] = {CoarseStepFor(w, h), kMiddleStep, 1};
+    // The pictures before were given up for the ones after: the largest buffers take the
+    // largest pictures.
+    std::sort(std::begin(next_), std::end(next_),
+              [](const ViewData& a, const ViewData& b) { return a.n.capacity() < b.n.capacity(); });
+    for (int k = 0; k < 3; ++k) {
+        next_[k].Resize(static_cast<std::size_t>(CoarseSide(w, steps[k])) *
+                            static_cast<std::size_t>(CoarseSide(h, steps[k])),
                         distance);
-    full_next_.Resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), distance);
+    }
     std::atomic<bool> stop{false};
     ViewProgress progress;
     std::mutex mutex;
@@ -133,30 +137,30 @@ bool DeepView::Calculate(SecondScreenHost& host, ViewEvent& event) {
     ViewOutcome outcome = ViewOutcome::Done;
     const ViewPlace place = place_;
     const Clock::time_point start = Clock::now();
+    const double per_pixel = seconds_per_pixel_;
     std::thread worker([&] {
-        ViewOutcome got = engine_->Calculate(place, w, h, step, coarse_next_, stop, progress);
-        {
-            std::lock_guard lock(mutex);
-            if (got == ViewOutcome::Done) phases_done = 1;
-            finished = got != ViewOutcome::Done;
-            outcome = got;
-        }
-        changed.notify_one();
-        if (got != ViewOutcome::Done) return;
-        const Clock::time_point full_start = Clock::now();
-        got = engine_->Calculate(place, w, h, 1, full_next_, stop, progress);
-        {
-            std::lock_guard lock(mutex);
-            if (got == ViewOutcome::Done) {
-                phases_done = 2;
-                seconds_per_pixel_ =
-                    std::chrono::duration<double>(Clock::now() - full_start).count() /
-                    (static_cast<double>(w) * h);
+        for (int k = 0; k < 3; ++k) {
+            if (k == 1 &&
+                !(per_pixel > 0 &&
+                  engine_->ReferenceWait() > per_pixel * static_cast<double>(next_[1].n.size())))
+                continue;
+            const Clock::time_point phase_start = Clock::now();
+            const ViewOutcome got =
+                engine_->Calculate(place, w, h, steps[k], next_[k], stop, progress);
+            {
+                std::lock_guard lock(mutex);
+                outcome = got;
+                if (got == ViewOutcome::Done) phases_done = k + 1;
+                if (got == ViewOutcome::Done && k == 2) {
+                    seconds_per_pixel_ =
+                        std::chrono::duration<double>(Clock::now() - phase_start).count() /
+                        (static_cast<double>(w) * h);
+                }
+                finished = got != ViewOutcome::Done || k == 2;
             }
-            finished = true;
-            outcome = got;
+            changed.notify_one();
+            if (got != ViewOutcome::Done) return;
         }
-        changed.notify_one();
     });
     int shown = 0;
     bool interrupted = false;
@@ -179,14 +183,14 @@ bool DeepView::Calculate(SecondScreenHost& host, ViewEvent& event) {
         if (done > shown) {
             // Each phase is shown once it is whole; the worker writes the other buffer meanwhile,
             // and the buffer given up takes the picture after.
-            std::swap(data_, done == 2 ? full_next_ : coarse_next_);
-            data_step_ = done == 2 ? 1 : step;
+            std::swap(data_, next_[done - 1]);
+            data_step_ = steps[done - 1];
             data_width_ = w, data_height_ = h;
             colours_for_.clear();
             counts_place_ = place;
-            counts_full_ = done == 2;
+            counts_full_ = done == 3;
             shown = done;
-            if (done == 2) {
+            if (done == 3) {
                 last_seconds_ = std::chrono::duration<double>(Clock::now() - start).count();
             }
         }

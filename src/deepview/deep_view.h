@@ -33,6 +33,9 @@ class DeepView final : public SecondScreen {
     static constexpr int kCoarseStep = 8;
     static constexpr int kCoarsestStep = 64;
     static constexpr double kCoarseSeconds = 0.008;
+    // Between the two, while the full picture would wait for its reference longer than such a
+    // picture takes, one of a pixel in kMiddleStep x kMiddleStep.
+    static constexpr int kMiddleStep = 2;
 
     DeepView(Platform& platform, std::unique_ptr<ViewEngine> engine);
     ~DeepView() override;
@@ -84,8 +87,9 @@ class DeepView final : public SecondScreen {
     int data_width_ = 0, data_height_ = 0;  // the screen's size it was made for
     ViewPlace counts_place_;                // its place
     bool counts_full_ = false;              // calculated in full, not coarse
-    // The buffers the next pictures are calculated into, kept from one to the next.
-    ViewData coarse_next_, full_next_;
+    // The buffers the next pictures are calculated into (coarse, middle, full), kept from one
+    // to the next.
+    ViewData next_[3];
     // Its colours (0xRRGGBB, a pixel each of data_) in the colouring colours_for_ names.
     std::vector<std::uint32_t> colours_;
     std::string colours_for_;

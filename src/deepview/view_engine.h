@@ -81,6 +81,10 @@ class ViewEngine {
     virtual ViewOutcome Calculate(const ViewPlace& place, int width, int height, int step,
                                   ViewData& data, const std::atomic<bool>& stop,
                                   ViewProgress& progress) = 0;
+    // After a coarse picture: how many seconds its full picture would still wait for what it
+    // needs besides its pixels (a reference being made beside it), as far as can be told now;
+    // 0 when nothing is awaited.
+    virtual double ReferenceWait() const { return 0; }
 };
 
 }  // namespace orvane
