@@ -650,7 +650,8 @@ TEST(DeepView, InputStopsTheWaitForTheReferenceMadeAhead) {
     FaultPlan faults;
     for (long k = 9; k <= 60; ++k) faults.fail_alloc.insert(k);
     HeadlessPlatform platform({}, faults);
-    DeepEngineView engine(2, &platform);
+    auto made = std::make_unique<DeepEngineView>(2, &platform);
+    DeepEngineView& engine = *made;
     std::string error;
     const ViewPlace before = *ViewPlace::Parse("2,0,1,100", error);
     const ViewPlace slow = *ViewPlace::Parse("0.25000000000001,0,1,2000000000", error);
@@ -667,6 +668,8 @@ TEST(DeepView, InputStopsTheWaitForTheReferenceMadeAhead) {
     stop = true;
     data.Resize(8 * 16, false);
     EXPECT_EQ(engine.Calculate(slow, 8, 16, 1, data, stop, progress), ViewOutcome::Stopped);
+    // The engine stops the orbit as it goes; then its attempts can be counted.
+    made.reset();
     EXPECT_LT(platform.test_hooks().alloc_attempts(), 9);
 }
 
