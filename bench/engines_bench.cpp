@@ -10,9 +10,10 @@
 //   Kernel/...  the counts of every sample of the picture, nothing else (the engine time);
 //   Engine/...  the whole calculation as the program runs it: the scan from the first sample to
 //               the bell, every count stored, drawn and followed by a poll on the main thread.
-// After the benchmarks a table gives the ratios to the baseline, each figure the fastest of a
-// few repetitions, and the end-to-end time of the binary on W1 and W2 (`orvane --headless
-// --picture ...`, process start to exit, the best of 7) against the all-core engine time.
+// After the benchmarks a table gives the ratios to the baseline and the time per picture, each
+// figure the fastest of a few repetitions, and the end-to-end time of the binary on W1 and W2
+// (`orvane --headless --picture ...`, process start to exit, the best of 7) against the
+// all-core engine time.
 // Last, the processor time the engine's threads take: per picture of PIXS 20 calculated again
 // and again on every core, and in the 5 seconds after a picture, while the program waits.
 #include <benchmark/benchmark.h>
@@ -191,8 +192,14 @@ void BM_Engine(benchmark::State& state, EngineChoice e, Window w, int threads) {
     if (p.accelerator) state.SetLabel(WidthName(p.accelerator->width()));
 }
 
-// The variant of the SSE2 loops on one thread.
-constexpr const char* kSse2OneThread = "1 thread sse2";
+// The narrower widths' loops on one thread: the SSE2 loops are the browser edition's loops,
+// natively, and each width's own tuning is measured here.
+struct NarrowWidth {
+    const char* variant;
+    VectorWidth width;
+};
+constexpr NarrowWidth kNarrowWidths[] = {{"1 thread avx2", VectorWidth::Avx2},
+                                         {"1 thread sse2", VectorWidth::Lanes128}};
 
 // Each benchmark runs this many times; the table takes the fastest.
 constexpr int kRepetitions = 3;
@@ -274,7 +281,7 @@ void PrintRatios(const std::map<std::string, Result>& results, const char* what,
     std::printf("\n%s\n", title);
     std::printf("%-3s %-16s %11s | %11s %7s | %11s %7s | %9s %9s %9s\n", "", "engine", "base Git/s",
                 "1 thr Git/s", "ratio", (std::to_string(all) + " thr Git/s").c_str(), "ratio",
-                "base Ms/s", "1 thr Ms/s", "all Ms/s");
+                "base ms", "1 thr ms", "all ms");
     for (const Case& c : kCases) {
         const std::string prefix = std::string(what) + "/";
         if (!results.count(prefix + Name(c, "baseline")) ||
@@ -288,8 +295,8 @@ void PrintRatios(const std::map<std::string, Result>& results, const char* what,
         std::printf("%-3s %-16s %11.3f | %11.3f %6.1fx | %11.3f %6.1fx | %9.2f %9.2f %9.2f\n",
                     c.w.name, c.e.name, base.iterations_per_s / 1e9, one.iterations_per_s / 1e9,
                     one.iterations_per_s / base.iterations_per_s, every.iterations_per_s / 1e9,
-                    every.iterations_per_s / base.iterations_per_s, base.samples_per_s / 1e6,
-                    one.samples_per_s / 1e6, every.samples_per_s / 1e6);
+                    every.iterations_per_s / base.iterations_per_s, base.seconds * 1e3,
+                    one.seconds * 1e3, every.seconds * 1e3);
     }
 }
 
@@ -302,13 +309,14 @@ void PrintTable(const std::map<std::string, Result>& results) {
                     .c_str());
     PrintRatios(results, "Engine",
                 "Whole calculation with store, draw and poll per sample on the main thread:");
-    std::printf(
-        "\nThe SSE2 loops on one thread (the browser edition's loops, natively), counts only:\n");
-    for (const Case& c : kCases) {
-        const std::string name = "Kernel/" + Name(c, kSse2OneThread);
-        if (!results.count(name)) continue;
-        std::printf("%-3s %-16s %8.2f ms  %7.3f Git/s\n", c.w.name, c.e.name,
-                    results.at(name).seconds * 1e3, results.at(name).iterations_per_s / 1e9);
+    for (const NarrowWidth& n : kNarrowWidths) {
+        std::printf("\nThe %s loops on one thread, counts only:\n", WidthName(n.width));
+        for (const Case& c : kCases) {
+            const std::string name = "Kernel/" + Name(c, n.variant);
+            if (!results.count(name)) continue;
+            std::printf("%-3s %-16s %8.2f ms  %7.3f Git/s\n", c.w.name, c.e.name,
+                        results.at(name).seconds * 1e3, results.at(name).iterations_per_s / 1e9);
+        }
     }
     std::printf(
         "\nEnd to end: orvane --headless --picture ..., start to exit, best of 7, "
@@ -407,12 +415,15 @@ int main(int argc, char** argv) {
             settings(benchmark::RegisterBenchmark(("Engine/" + Name(c, variant.c_str())).c_str(),
                                                   BM_Engine, c.e, c.w, threads));
         }
-        // The SSE2 loops on one thread, which the browser edition runs as WebAssembly SIMD: the
-        // native figure its pictures are measured against.
-        if (c.w.name == kW1.name || c.w.name == kW2.name) {
-            settings(benchmark::RegisterBenchmark(("Kernel/" + Name(c, kSse2OneThread)).c_str(),
-                                                  BM_Kernel, c.e, c.w, 1,
-                                                  orvane::VectorWidth::Lanes128));
+        // The narrower widths on one thread, on the 650 x 650 pictures; a width the processor
+        // lacks is left out.
+        for (const NarrowWidth& n : kNarrowWidths) {
+            if (c.w.name == kW4.name || !orvane::WidthSupported(n.width) ||
+                n.width == orvane::BestWidth()) {
+                continue;
+            }
+            settings(benchmark::RegisterBenchmark(("Kernel/" + Name(c, n.variant)).c_str(),
+                                                  BM_Kernel, c.e, c.w, 1, n.width));
         }
     }
     benchmark::Initialize(&argc, argv);

@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: MIT
 // The deep view's own logic: exact decimals, deep texts read back as written, the zoom and pan
-// rules checked against exact rationals, the history, the key script's tokens for the second
-// screen, the headless backend handing them over, and a calculation stopped at once by input.
+// rules (a pinch's too) checked against exact rationals, the history, the key script's tokens
+// for the second screen, the headless backend handing them over, and a calculation stopped at
+// once by input, on a thread of its own or in slices.
 #include "deepview/deep_view.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <cstdio>
 #include <deque>
 #include <random>
 #include <set>
@@ -188,6 +192,57 @@ TEST(ViewPlace, ZoomAndPanRulesHoldExactly) {
     }
 }
 
+// A pinch by any scale keeps the point under the pixel where it is, within a millionth of a
+// pixel, and multiplies ZOOM exactly by the scale to three significant digits; a power of 2
+// that three digits hold is the wheel's rule.
+TEST(ViewPlace, PinchRuleHoldsExactlyForAnyScale) {
+    struct Case {
+        const char* text;
+        int w, h;
+    } cases[] = {
+        {"-0.75,0,1,1000", 1131, 2025},
+        {"-1.7490234375,0.0000152587890625,3.2e12,5000", 641, 479},
+        {"0.25,-0.5,1.234567890123456789012345e100,10000", 1920, 1080},
+        {"-1.99999999913827011875827476290869498954947435330,0,1e1000,100", 7, 3},
+    };
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> log2_scale(-9, 9);
+    for (const Case& c : cases) {
+        std::string error;
+        const std::optional<ViewPlace> place = ViewPlace::Parse(c.text, error);
+        ASSERT_TRUE(place) << error;
+        for (int i = 0; i < 40; ++i) {
+            const int x = static_cast<int>(rng() % static_cast<unsigned>(c.w));
+            const int y = static_cast<int>(rng() % static_cast<unsigned>(c.h));
+            const double scale = std::exp2(log2_scale(rng));
+            const ViewPlace next = ZoomedByScale(*place, c.w, c.h, x, y, scale);
+            const auto before = ExactPlaceOf(place->Text());
+            const auto after = ExactPlaceOf(next.Text());
+            const Decimal s = Decimal::FromDouble(std::clamp(scale, 1.0 / 256, 256.0));
+            const Decimal factor = s.Rounded(s.LeadingPlace() - 2);
+            ASSERT_EQ(next.zoom, place->zoom * factor) << scale;
+            const mpq_class tolerance = test::PixelSize(after, c.w, c.h) / 1000000;
+            ASSERT_LE(abs(test::PointRe(after, c.w, c.h, x) - test::PointRe(before, c.w, c.h, x)),
+                      tolerance);
+            ASSERT_LE(abs(test::PointIm(after, c.w, c.h, y) - test::PointIm(before, c.w, c.h, y)),
+                      tolerance);
+            // Back through the text: what the address holds is the place itself.
+            ASSERT_EQ(*ViewPlace::Parse(next.Text(), error), next);
+        }
+        // The powers of 2 that three digits hold.
+        for (int k = -4; k <= 8; ++k) {
+            const int x = static_cast<int>(rng() % static_cast<unsigned>(c.w));
+            const int y = static_cast<int>(rng() % static_cast<unsigned>(c.h));
+            EXPECT_EQ(ZoomedByScale(*place, c.w, c.h, x, y, std::exp2(k)).Text(),
+                      ZoomedAbout(*place, c.w, c.h, x, y, k).Text())
+                << c.text << " " << k;
+        }
+        EXPECT_EQ(ZoomedByScale(*place, c.w, c.h, 1, 1, 1.0004), *place);
+        EXPECT_EQ(ZoomedByScale(*place, c.w, c.h, 1, 1, 0), *place);
+        EXPECT_EQ(ZoomedByScale(*place, c.w, c.h, 1, 1, std::nan("")), *place);
+    }
+}
+
 TEST(ViewHistory, GoesBackAndForwardAndDropsWhatIsAheadOfANewView) {
     auto at = [](long iter) {
         ViewPlace p;
@@ -236,9 +291,23 @@ TEST(KeyScript, SecondScreenTokens) {
     EXPECT_EQ(keys[6].view[0].key, kViewKeyShiftBackspace);
     EXPECT_TRUE(keys[7].view.empty());
     EXPECT_EQ(keys[7].codes, std::vector<int>{'a'});
+    // A pinch's scale reads back as the double it was written from.
+    for (const double scale : {1.825, 0.1 + 0.2, 3.0, 1.0 / 3, 256.0}) {
+        char token[64];
+        std::snprintf(token, sizeof token, "<pinch 3 4 %.17g>", scale);
+        const std::vector<ScriptKey> pinch = ParseKeyScript(token);
+        ASSERT_EQ(pinch.size(), 1u);
+        EXPECT_EQ(pinch[0].view[0].kind, K::Pinch);
+        EXPECT_EQ(pinch[0].view[0].x, 3);
+        EXPECT_EQ(pinch[0].view[0].y, 4);
+        EXPECT_EQ(pinch[0].view[0].scale, scale) << token;
+    }
     for (const char* bad :
-         {"<wheel-up>", "<wheel-up 1>", "<wheel-up 1 2 3>", "<drag 1 2 3>", "<dblclick -1 2>",
-          "<wheel-up 1  2>", "<rclick a b>", "<f13>", "<keyup>", "<keyup jo>", "<move 1>"}) {
+         {"<wheel-up>",      "<wheel-up 1>",     "<wheel-up 1 2 3>", "<drag 1 2 3>",
+          "<dblclick -1 2>", "<wheel-up 1  2>",  "<rclick a b>",     "<f13>",
+          "<keyup>",         "<keyup jo>",       "<move 1>",         "<pinch 1 2>",
+          "<pinch 1 2 0>",   "<pinch 1 2 -1.5>", "<pinch 1 2 x>",    "<pinch 1 2 inf>",
+          "<pinch 1 2 nan>", "<pinch 1 2 1.5x>", "<pinch 1 1.5>",    "<pinch 1 2 3 4>"}) {
         EXPECT_THROW(ParseKeyScript(bad), KeyScriptError) << bad;
     }
 }
@@ -287,13 +356,17 @@ TEST(HeadlessSecondScreen, TimedF12CountsThePollsAfreshAndAnEndInsideEndsTheRun)
     EXPECT_TRUE(platform.in_second_screen());
 }
 
-// An engine that calculates until it is stopped, and says which places it was asked for.
+// An engine that calculates until it is stopped, polling as engines do, and says which places
+// it was asked for.
 struct EndlessEngine final : ViewEngine {
     std::vector<std::string> asked;
     ViewOutcome Calculate(const ViewPlace& place, int, int, int, ViewData&,
-                          const std::atomic<bool>& stop, ViewProgress&) override {
+                          const std::atomic<bool>& stop, ViewProgress& progress) override {
         asked.push_back(place.Text());
-        while (!stop.load()) std::this_thread::yield();
+        while (!stop.load()) {
+            progress.Poll();
+            std::this_thread::yield();
+        }
         return ViewOutcome::Stopped;
     }
 };
@@ -315,18 +388,66 @@ struct ImpatientHost final : SecondScreenHost {
     void SetClipboard(const std::string&) override {}
 };
 
+// On a thread of its own or in slices between the engine's polls alike.
 TEST(DeepView, InputStopsTheCalculationAtOnceAndTheNextViewStarts) {
-    HeadlessPlatform platform({});
-    auto engine = std::make_unique<EndlessEngine>();
-    EndlessEngine& seen = *engine;
-    DeepView view(platform, std::move(engine));
-    std::string error;
-    view.Open(*ViewPlace::Parse("0,0,1,100", error));
-    ImpatientHost host;
-    host.events = {{ViewEvent::Kind::Key, '+'}, {ViewEvent::Kind::Key, kViewKeyF12}};
-    EXPECT_EQ(view.Run(host), SecondScreen::Left::Back);
-    EXPECT_EQ(seen.asked, (std::vector<std::string>{"0,0,1,100", "0,0,2,100"}));
-    EXPECT_FALSE(view.has_picture());
+    for (const auto calculation :
+         {DeepView::Calculation::OwnThread, DeepView::Calculation::Slices}) {
+        HeadlessPlatform platform({});
+        auto engine = std::make_unique<EndlessEngine>();
+        EndlessEngine& seen = *engine;
+        DeepView view(platform, std::move(engine), calculation);
+        std::string error;
+        view.Open(*ViewPlace::Parse("0,0,1,100", error));
+        ImpatientHost host;
+        host.events = {{ViewEvent::Kind::Key, '+'}, {ViewEvent::Kind::Key, kViewKeyF12}};
+        EXPECT_EQ(view.Run(host), SecondScreen::Left::Back);
+        EXPECT_EQ(seen.asked, (std::vector<std::string>{"0,0,1,100", "0,0,2,100"}));
+        EXPECT_FALSE(view.has_picture());
+    }
+}
+
+// A host whose events come only once the picture is done: a wheel notch, then F12; it says
+// which deep texts it was told.
+struct PatientHost final : SecondScreenHost {
+    int waited = 0;
+    std::vector<std::string> told;
+    bool PollEvent(ViewEvent&) override { return false; }
+    bool WaitEvent(ViewEvent& e) override {
+        if (++waited == 1) {
+            e = {ViewEvent::Kind::WheelUp, 0, 20, 10};
+        } else {
+            e = {ViewEvent::Kind::Key, kViewKeyF12};
+        }
+        return waited <= 2;
+    }
+    int width() const override { return 48; }
+    int height() const override { return 27; }
+    void Present(const std::uint32_t*, int, int) override {}
+    std::string Clipboard() override { return {}; }
+    void SetClipboard(const std::string&) override {}
+    void ShowingView(const std::string& text) override { told.push_back(text); }
+};
+
+// The deep engine's counts are the same calculated in slices as on a thread of its own, and
+// the host is told each view's text once.
+TEST(DeepView, SlicesGiveTheCountsOfItsOwnThread) {
+    std::vector<std::uint32_t> counts[2];
+    std::vector<std::string> told[2];
+    for (int i = 0; i < 2; ++i) {
+        HeadlessPlatform platform({});
+        DeepView view(platform, std::make_unique<DeepEngineView>(1),
+                      i == 0 ? DeepView::Calculation::OwnThread : DeepView::Calculation::Slices);
+        std::string error;
+        view.Open(*ViewPlace::Parse("-0.7436438870371587,0.1318259042053119,1e9,1200", error));
+        PatientHost host;
+        EXPECT_EQ(view.Run(host), SecondScreen::Left::Back);
+        ASSERT_TRUE(view.has_picture());
+        counts[i] = view.counts();
+        told[i] = host.told;
+    }
+    EXPECT_EQ(counts[0], counts[1]);
+    ASSERT_EQ(told[1].size(), 2u);
+    EXPECT_EQ(told[0], told[1]);
 }
 
 }  // namespace

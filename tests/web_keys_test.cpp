@@ -2,12 +2,13 @@
 // The browser edition's key table, which is plain C++ and is tested here, natively: every key
 // the program takes gives the same PC codes from the browser's key names as in the window, the
 // keypad included, and the keys the program has no use for and the browser's shortcuts are left
-// to the browser.
+// to the browser; and the second screen's keys.
 #include "platform/web/web_keys.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/sdl/sdl_keys.h"
+#include "platform/second_screen.h"
 
 namespace orvane::test {
 namespace {
@@ -73,7 +74,7 @@ TEST(WebKeys, CharactersAsTypedAndTheBrowsersKeysLeftAlone) {
         {{"\\", false, false, true, false, false, "Digit7"}, {'\\'}},
         {{"|", false, false, true, false, true, "Digit7"}, {'|'}},
         {{"F11"}, {}},  // full screen
-        {{"F12"}, {}},
+        {{"F12"}, {}},  // no PC key: it opens the second screen (below)
         // Keys the browser keeps: the focus key, its keys for the address bar, caret browsing
         // and the menu, and the named keys with a modifier (reload, tab switching, history).
         {{"Tab"}, {}},
@@ -96,6 +97,56 @@ TEST(WebKeys, CharactersAsTypedAndTheBrowsersKeysLeftAlone) {
         {{""}, {}},
     };
     for (const Case& c : cases) EXPECT_EQ(TranslateBrowserKey(c.browser), c.codes) << c.browser.key;
+}
+
+// The second screen's keys, as the window gives them (platform/sdl/sdl_second_screen.cpp), but
+// for the browser's own: Ctrl+V is its paste, which brings the text, and the named keys with a
+// modifier are its shortcuts.
+TEST(WebKeys, TheSecondScreensKeysAndItsF12) {
+    struct Case {
+        BrowserKey browser;
+        int code;
+    };
+    const Case cases[] = {
+        {{"Enter"}, 13},
+        {{"Escape"}, 27},
+        {{"Backspace"}, 8},
+        {{"Backspace", false, false, false, false, true}, kViewKeyShiftBackspace},
+        {{"ArrowUp"}, kViewKeyUp},
+        {{"ArrowDown"}, kViewKeyDown},
+        {{"ArrowLeft"}, kViewKeyLeft},
+        {{"ArrowRight"}, kViewKeyRight},
+        {{"PageUp"}, kViewKeyPageUp},
+        {{"PageDown"}, kViewKeyPageDown},
+        {{"Home"}, kViewKeyHome},
+        {{"End"}, kViewKeyEnd},
+        {{"F12"}, kViewKeyF12},
+        {{"j"}, 'j'},
+        {{"J"}, 'J'},
+        {{"+"}, '+'},
+        {{"="}, '='},
+        {{"-"}, '-'},
+        {{"c", false, true}, 3},
+        {{"C", false, true}, 3},
+        {{"v", false, true}, 0},
+        {{"r", false, true}, 0},
+        {{"ArrowLeft", false, false, true}, 0},
+        {{"x", false, false, false, true}, 0},
+        {{"F12", false, false, false, false, true}, 0},
+        {{"F5"}, 0},
+        {{"Tab"}, 0},
+        {{"\u00e9"}, 0},
+        {{"Shift"}, 0},
+        {{""}, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TranslateViewKey(c.browser), c.code) << c.browser.key;
+    EXPECT_TRUE(IsSecondScreenKey({"F12"}));
+    for (const BrowserKey& other :
+         {BrowserKey{"F11"}, BrowserKey{"F12", false, true}, BrowserKey{"F12", false, false, true},
+          BrowserKey{"F12", false, false, false, true},
+          BrowserKey{"F12", false, false, false, false, true}}) {
+        EXPECT_FALSE(IsSecondScreenKey(other)) << other.key;
+    }
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 // (devicePixelRatio 1.25, 1.5, 3 ...). A smaller window (a phone held upright) shows the whole
 // screen scaled down to its width. Fitted again when the window, the zoom or the display
 // changes, and when the key pad comes, goes or turns its page (window.orvaneFit.refit), which
-// stands below the canvas or beside it.
+// stands below the canvas or beside it. The deep view takes the room the screen has
+// (window.orvaneFit.room).
 'use strict';
 
 (function () {
@@ -121,7 +122,8 @@
     fit();
   }
 
-  window.orvaneFit = {refit: fit, last: null};
+  // `room` is what the deep view (orvane-view.js) fills while it runs.
+  window.orvaneFit = {refit: fit, last: null, room};
   window.addEventListener('resize', fit);
   if (window.ResizeObserver) {
     // A scroll bar that comes or goes changes the width without a resize event.

@@ -25,6 +25,7 @@
     '<ins>': 'Insert', '<del>': 'Delete',
   };
   for (let i = 1; i <= 10; ++i) NAMED[`<f${i}>`] = 'F' + i;
+  NAMED['<f12>'] = 'F12';
 
   // The keys used most (Return, Space, Escape, the cursor keys, the menu letters and the
   // answers to a question) form the first page, which the page keeps in view with the whole
@@ -40,7 +41,9 @@
                 ['<end>', 'End'], ['<pgup>', 'PgUp'], ['<pgdn>', 'PgDn']];
   const LABELS = {'<ret>': 'Return', '<bs>': 'Backspace', '<up>': 'Up', '<down>': 'Down',
                   '<left>': 'Left', '<right>': 'Right'};
-  const FUNCTION_KEYS = Array.from({length: 10}, (_, i) => [`<f${i + 1}>`, 'F' + (i + 1)]);
+  // F12 opens the deep view and leaves it.
+  const FUNCTION_KEYS = Array.from({length: 10}, (_, i) => [`<f${i + 1}>`, 'F' + (i + 1)])
+      .concat([['<f12>', 'F12']]);
   const CHARACTERS = [...'1234567890wertuiopsdfgjkl:zxcvb\\.'].map(c => [c, c]);
 
   const params = new URLSearchParams(location.search);
@@ -52,11 +55,13 @@
   pad.dataset.fitWith = '';  // orvane-fit.js keeps the canvas and the pad in view together
   const state = {sent: 0, shown: false, auto: false};
 
-  // Types `name` as the keyboard would.
+  // Types `name` as the keyboard would, into the deep view while it runs (orvane-view.js).
   function send(name, repeat) {
     const key = NAMED[name] || name;
     ++state.sent;
-    canvas.dispatchEvent(new KeyboardEvent('keydown', {key, repeat, bubbles: true, cancelable: true}));
+    const view = document.getElementById('deep-view');
+    const target = view && !view.hidden ? view : canvas;
+    target.dispatchEvent(new KeyboardEvent('keydown', {key, repeat, bubbles: true, cancelable: true}));
   }
 
   function button(name, label, area) {
@@ -68,6 +73,11 @@
     if (area) b.style.gridArea = area;
     let timer = 0;
     const release = () => {
+      // The deep view's keys held to show something (J, O) are let go of with the button.
+      const view = document.getElementById('deep-view');
+      if (timer && view && !view.hidden) {
+        view.dispatchEvent(new KeyboardEvent('keyup', {key: NAMED[name] || name, bubbles: true}));
+      }
       clearTimeout(timer);
       timer = 0;
       b.classList.remove('down');

@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: MIT
-// From the program's picture to the deep view's place, and --deep's argument.
+// From the program's picture to the deep view's place.
 #include "app/deep_entry.h"
-
-#include "files/command_line_path.h"
-#include "render/deep_render.h"
 
 namespace orvane {
 
@@ -24,20 +21,6 @@ ViewPlace PlaceOfPicture(const Params& params) {
     place.zoom = Decimal::Ratio(mpz_class(4), sqsw, 1, rough.LeadingPlace() - kZoomDigits + 1);
     place.iter = std::max<long>(params.ITER, ViewPlace::kMinIter);
     return place;
-}
-
-std::optional<ViewPlace> ReadDeepArgument(Platform& platform, const std::string& argument,
-                                          bool is_file, std::string& error) {
-    DeepText text;
-    if (is_file) {
-        if (!ReadDeepFile(platform, CommandLinePath(platform, argument), text, error)) {
-            return std::nullopt;
-        }
-    } else if (!ParseDeepTextOrLocation(argument, text, error)) {
-        error = "bad value for --deep: " + error;
-        return std::nullopt;
-    }
-    return ViewPlace::OfDeep(text, error);
 }
 
 SecondScreen::Left ProgramDeepView::Run(SecondScreenHost& host) {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The deep view as the window and the headless run reach it: F12 opens the picture the program
-// shows (its centre ULCX + SQSW/2, ULCY - SQSW/2, ZOOM 4 / SQSW, its ITER), or the place given
-// on the command line the first time (--deep). The program's state is only read, never touched.
+// The deep view as the window, the page and the headless run reach it: F12 opens the picture
+// the program shows (its centre ULCX + SQSW/2, ULCY - SQSW/2, ZOOM 4 / SQSW, its ITER), or the
+// place given on the command line the first time (--deep, deep_argument.h; the page's #deep= link).
+// The program's state is only read, never touched.
 #pragma once
 
 #include <optional>
@@ -14,11 +15,6 @@ namespace orvane {
 
 // The deep view's place for the program's picture window.
 ViewPlace PlaceOfPicture(const Params& params);
-
-// --deep's value: a deep text, or a file a render reads one from (render/deep_render.h); nothing
-// with one line in `error` saying why.
-std::optional<ViewPlace> ReadDeepArgument(Platform& platform, const std::string& argument,
-                                          bool is_file, std::string& error);
 
 class ProgramDeepView final : public SecondScreen {
   public:

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/data_module.h"
+#include "app/deep_argument.h"
 #include "app/deep_entry.h"
 #include "app/dumps.h"
 #include "app/options.h"

@@ -46,11 +46,38 @@ using RowCounter = void (*)(const RowInput& in, std::uint8_t* counts);
 //   AVX2, before            4: 4.85   5: 6.05  4: 34.8   5: 41.2   4: 2.24   5: 2.97
 //   AVX2, own blocks        4: 4.65   5: 6.12  4: 34.7   5: 40.9   4: 1.99   5: 3.22
 //                           (5 fixed: 5.35, 34.1, 2.55; 6 spills)
+//   AVX2, refills in vectors (a permutation table and blends), against the refill through the
+//   stack, interleaved in one run, the best of 3 each; the groups' lambdas forced inline (the
+//   stack's refill forced inline alone gains nothing):
+//     stack, 5/4 groups        4.37      5.37     32.8      39.9      1.73      2.54
+//     vectors                  5: 4.08   5: 5.03  5: 29.9   5: 38.6   5: 1.74   5: 2.39
+//                              (6: 4.26, 5.12, 30.7, 37.9, 1.81, 2.38; stack with 5/5 forced
+//                              inline: 4.55, 5.25, 33.8, 39.8, 1.89, 2.40)
 //   SSE2, before            3: 16.3   3: 10.5  3: 139.7  3: 85.9   3: 6.30   3: 4.37
 //   SSE2, own blocks        4: 15.6   4: 9.83  4: 131.1  4: 79.7   4: 6.08   4: 4.18
-// The browser's loops keep their own counts (row_counts_wasm.cpp).
+//   SSE2 keeps the refill through the stack: with two lanes a refill patches one or two values,
+//   and refills in vectors (two scalar loads and a mask per value) lost, interleaved in one run:
+//     stack, 4 groups          14.8      9.14     122.0     74.4      5.69      3.93
+//     vectors, 4 groups        15.2      9.56     129.0     77.1      5.79      4.27
+//                              (5 groups: 15.1, 9.44, 128.0, 75.3, 5.92, 4.09)
+// The browser's 128-bit loops (row_counts_wasm.h) keep theirs for each build. The one-thread
+// build's were chosen in node, on the W2 picture's rows (4 float groups took four fifths of the
+// time of 3, 5 fixed groups three quarters). The threaded build kept 3 and 3, for a first
+// picture that runs at full speed only once the browser has optimized the loops. Measured in
+// Chromium on the threaded build's page, W2 recalculated on one calculating thread, the best of
+// 6 and of 9 in two interleaved runs on a machine loaded by other builds (ms):
+//   groups float/fixed   3/3           4/4    4/5           5/5           4/6
+//   W2 float             107.8, 122.8  96.1   96.6, 114.8   102.2, 111.8  96.3, 118.5
+//   W2 fixed             124.2, 147.0  115.1  109.3, 117.9  107.5, 122.5  105.9, 127.5
+// and on every thread, the best of 15: 3/3 first picture 28.1 (fixed), 24.6 (float), again
+// 26.0, 26.1; 4/5 first 31.3, 30.1, again 27.1, 23.7. Both builds keep 4 and 5. With them a
+// row of W2 on one thread takes in the page what the native SSE2 loops take in fixed point, and
+// more in floating point (medians of 9 and 12 pictures taken in turn, us a row: fixed 191
+// against 194, float 207 against 123; the least: 175 against 184, 148 against 113).
+constexpr int kWasmOneThreadFloatGroups = 4, kWasmOneThreadFixedGroups = 5;
+constexpr int kWasmThreadsFloatGroups = 4, kWasmThreadsFixedGroups = 5;
 constexpr int kAvx512FloatGroups = 6, kAvx512FixedGroups = 6;
-constexpr int kAvx2FloatGroups = 5, kAvx2FixedGroups = 4;
+constexpr int kAvx2FloatGroups = 5, kAvx2FixedGroups = 5;
 constexpr int kSse2FloatGroups = 4, kSse2FixedGroups = 4;
 
 void CountRowScalar(const RowInput& in, std::uint8_t* counts);

@@ -22,7 +22,8 @@
 //   the stretch, so no lane waits for a slow neighbour; G independent groups of lanes are in
 //   flight to hide the latency of each step. Lanes past the end of the stretch compute garbage,
 //   masked off by `live`. The z of each group stays in registers: only a refill goes through
-//   memory, and not even that where the width expands the queue's values into the lanes.
+//   memory, and not even that where the width refills lanes in registers (AVX-512 with expand
+//   loads, AVX2 with a permutation table and blends).
 
 // A width's file may define ORVANE_ROW_INLINE to force the groups' lambdas inline where its
 // compiler would leave them apart (their captured registers then go through memory).
@@ -157,6 +158,13 @@ concept NativeRefill = requires {
     V::MinIdx(v, lanes);
     V::StoreIdx(ints, v);
 };
+
+// A refill loads kLanes values from the queue and keeps those of the lanes it fills: the values
+// past the last survivor are set all the same, so that no load reads memory never written.
+template <class V, class... T>
+void ClearQueueEnd(int survivors, T*... queues) {
+    (std::fill_n(queues + survivors, V::kLanes, T{}), ...);
+}
 
 // The lowest `n` lanes of `lanes`.
 inline unsigned LowestLanes(unsigned lanes, int n) {
@@ -371,6 +379,7 @@ void CountFloatChunk(const RowInput& in, int first, int count, std::uint8_t* out
     // Pass 2: the survivors, each lane refilled as soon as it finishes.
     const std::uint32_t rest = iter - short_steps;  // iterations left to every survivor
     if constexpr (NativeRefill<V>) {
+        ClearQueueEnd<V>(survivors, queue_zr, queue_zi, queue_cre, queue_index);
         RunSurvivors<V, G>(
             step,
             [&](auto I, unsigned lanes, int at) ORVANE_ROW_INLINE {
@@ -568,6 +577,7 @@ void CountFixedChunk(const RowInput& in, int first, int count, std::uint8_t* out
     // Pass 2: the survivors, each lane refilled as soon as it finishes.
     const std::uint32_t rest = iter - short_steps;
     if constexpr (NativeRefill<V>) {
+        ClearQueueEnd<V>(survivors, queue_zr, queue_zi, queue_cre, queue_index);
         RunSurvivors<V, G>(
             step,
             [&](auto I, unsigned lanes, int at) ORVANE_ROW_INLINE {

@@ -4,7 +4,7 @@
 // loops, and the same arithmetic, so the counts are the same bit for bit. Written in
 // WebAssembly's own operations they need no SSE2 emulation, and the signed 32 x 32-bit product
 // is one instruction. Each browser build instantiates them in a file
-// of its own, with the number of groups of lanes it keeps in flight:
+// of its own, with the groups of lanes it keeps in flight (row_counts.h):
 // row_counts_wasm_browser_one_thread.cpp and row_counts_wasm_browser_threads.cpp.
 #pragma once
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <utility>
 #include <vector>
 
 namespace orvane {
@@ -79,6 +80,15 @@ bool Add(Palette& p, Rgb8 c, std::string& error) {
     return true;
 }
 
+// A palette file must give at least one colour.
+std::optional<Palette> NotEmpty(Palette p, std::string& error) {
+    if (p.entries.empty()) {
+        error = "no colours";
+        return std::nullopt;
+    }
+    return p;
+}
+
 std::optional<Palette> ParseMap(std::string_view text, std::string& error) {
     Palette p;
     const std::vector<std::string_view> lines = Lines(text);
@@ -92,11 +102,7 @@ std::optional<Palette> ParseMap(std::string_view text, std::string& error) {
         }
         if (!Add(p, *c, error)) return std::nullopt;
     }
-    if (p.entries.empty()) {
-        error = "no colours";
-        return std::nullopt;
-    }
-    return p;
+    return NotEmpty(std::move(p), error);
 }
 
 std::optional<Palette> ParseGpl(std::string_view text, std::string& error) {
@@ -119,11 +125,7 @@ std::optional<Palette> ParseGpl(std::string_view text, std::string& error) {
         }
         if (!Add(p, *c, error)) return std::nullopt;
     }
-    if (p.entries.empty()) {
-        error = "no colours";
-        return std::nullopt;
-    }
-    return p;
+    return NotEmpty(std::move(p), error);
 }
 
 // `key=` followed by a whole number, anywhere in `line` at the start of a word.

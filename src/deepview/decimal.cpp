@@ -47,9 +47,9 @@ void Decimal::Normalize() {
 Decimal Decimal::FromDouble(double value) {
     int exponent = 0;
     const double mantissa = std::frexp(value, &exponent);
-    // 53 bits of mantissa as an integer, then the power of two that is left.
-    const long digits = static_cast<long>(std::ldexp(mantissa, 53));
-    return Decimal(mpz_class(digits), 0).TimesPowerOfTwo(exponent - 53);
+    // 53 bits of mantissa as an integer (exact, and wider than a long of 32 bits), then the
+    // power of two that is left.
+    return Decimal(mpz_class(std::ldexp(mantissa, 53)), 0).TimesPowerOfTwo(exponent - 53);
 }
 
 std::optional<Decimal> Decimal::Parse(std::string_view text) {

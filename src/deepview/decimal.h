@@ -35,14 +35,19 @@ class Decimal {
 
     Decimal operator+(const Decimal& other) const;
     Decimal operator-() const { return Decimal(-digits_, exponent_); }
+    // Exact, as the sum is.
+    Decimal operator*(const Decimal& other) const {
+        return Decimal(digits_ * other.digits_, exponent_ + other.exponent_);
+    }
     // Times 2^k: exact.
     Decimal TimesPowerOfTwo(int k) const;
     // Rounded to a multiple of 10^exponent (half away from zero).
     Decimal Rounded(long exponent) const;
 
     int sign() const { return sgn(digits_); }
-    // The exponent of the last digit kept (digits_ x 10^exponent).
+    // The exponent of the last digit kept, and the digits: the value is digits() x 10^exponent().
     long exponent() const { return exponent_; }
+    const mpz_class& digits() const { return digits_; }
     // floor(log10(|x|)) for x not zero: the place of the leading digit.
     long LeadingPlace() const;
     // The value as a double (rounded; overflows to infinity, underflows to 0).

@@ -76,9 +76,11 @@ DeepRequest DeepEngineView::RequestFor(const ViewPlace& place, int width, int he
 void DeepEngineView::SetUp(DeepControl& control, const std::atomic<bool>* stop,
                            ViewProgress* progress, const std::string& prefix) {
     if (stop) {
+        // The view may look at its events in Poll and set the stop flag there.
         control.poll = [stop, progress, prefix](DeepControl& c) {
-            if (stop->load(std::memory_order_relaxed)) c.RequestStop();
             progress->Set(prefix + DeepPhaseName(c.phase()), c.fraction());
+            progress->Poll();
+            if (stop->load(std::memory_order_relaxed)) c.RequestStop();
         };
     }
     if (platform_) control.may_take = [this](std::size_t bytes) { return MayTake(bytes); };
@@ -146,15 +148,20 @@ std::shared_ptr<const DeepReference> DeepEngineView::TakeAhead(const std::string
     outcome = DeepOutcome::Stopped;
     if (!ahead_ || ahead_->key != key) return nullptr;
     Ahead& a = *ahead_;
-    {
-        std::unique_lock lock(a.mutex);
-        while (!a.done) {
-            // Input stops the wait at once; the reference goes on for the view that follows,
-            // which keeps it when it is the same picture's.
-            if (stop.load(std::memory_order_relaxed)) return nullptr;
-            progress.Set(DeepPhaseName(a.control.phase()), a.control.fraction());
-            a.finished.wait_for(lock, std::chrono::milliseconds(2));
+    for (;;) {
+        {
+            std::lock_guard lock(a.mutex);
+            if (a.done) break;
         }
+        // Input stops the wait at once; the reference goes on for the view that follows, which
+        // keeps it when it is the same picture's. A view on this thread looks at its input in
+        // Poll, called without the lock.
+        if (stop.load(std::memory_order_relaxed)) return nullptr;
+        progress.Set(DeepPhaseName(a.control.phase()), a.control.fraction());
+        progress.Poll();
+        if (stop.load(std::memory_order_relaxed)) return nullptr;
+        std::unique_lock lock(a.mutex);
+        a.finished.wait_for(lock, std::chrono::milliseconds(2), [&a] { return a.done; });
     }
     if (a.thread.joinable()) a.thread.join();
     outcome = a.outcome;

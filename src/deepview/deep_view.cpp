@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
-// The deep view's loop: a picture calculated on a thread of its own, coarse then full, while
-// the screen's events are watched; each event moves the view or changes what is shown.
+// The deep view's loop: a picture calculated on a thread of its own (or in slices between the
+// engine's polls), coarse then full, while the screen's events are watched; each event moves
+// the view or changes what is shown.
 #include "deepview/deep_view.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -25,6 +27,8 @@ constexpr int kJuliaIterations = 256;
 constexpr long kOrbitPoints = 2000;
 // While a picture is calculated its progress is shown this often.
 constexpr auto kProgressInterval = std::chrono::milliseconds(16);
+// Calculated in slices, each showing costs the calculation its time: shown less often.
+constexpr auto kSlicesProgressInterval = std::chrono::milliseconds(100);
 
 std::string Percent(double fraction) {
     return std::to_string(static_cast<int>(std::clamp(fraction, 0.0, 1.0) * 100)) + "%";
@@ -57,8 +61,8 @@ std::string Seconds(double s) {
 
 }  // namespace
 
-DeepView::DeepView(Platform& platform, std::unique_ptr<ViewEngine> engine)
-    : platform_(platform), engine_(std::move(engine)) {
+DeepView::DeepView(Platform& platform, std::unique_ptr<ViewEngine> engine, Calculation calculation)
+    : platform_(platform), engine_(std::move(engine)), calculation_(calculation) {
     std::string error;
     place_ = *ViewPlace::Parse("-0.75,0,1,1000", error);
 }
@@ -74,7 +78,12 @@ void DeepView::Open(const ViewPlace& place) {
 SecondScreen::Left DeepView::Run(SecondScreenHost& host) {
     history_.Show(place_);
     bool needed = true;  // the picture of place_ at the screen's size is still to be done
+    std::string told;    // the deep text the host was last told
     for (;;) {
+        if (std::string text = place_.Text(); text != told) {
+            host.ShowingView(text);
+            told = std::move(text);
+        }
         if (host.width() != width_ || host.height() != height_) {
             width_ = std::max(1, host.width());
             height_ = std::max(1, host.height());
@@ -114,20 +123,49 @@ int DeepView::CoarseStepFor(int width, int height) const {
     return step;
 }
 
-bool DeepView::Calculate(SecondScreenHost& host, ViewEvent& event) {
-    const int w = width_, h = height_;
-    const bool distance = ColouringOf(place_).needs_distance();
-    // Each phase's step and the buffer it is calculated into; the middle one may be left out.
-    const int steps[3] = {CoarseStepFor(w, h), kMiddleStep, 1};
+std::array<int, 3> DeepView::PreparePhases(int width, int height, bool distance) {
+    const std::array<int, 3> steps = {CoarseStepFor(width, height), kMiddleStep, 1};
     // The pictures before were given up for the ones after: the largest buffers take the
     // largest pictures.
     std::sort(std::begin(next_), std::end(next_),
               [](const ViewData& a, const ViewData& b) { return a.n.capacity() < b.n.capacity(); });
     for (int k = 0; k < 3; ++k) {
-        next_[k].Resize(static_cast<std::size_t>(CoarseSide(w, steps[k])) *
-                            static_cast<std::size_t>(CoarseSide(h, steps[k])),
+        next_[k].Resize(static_cast<std::size_t>(CoarseSide(width, steps[k])) *
+                            static_cast<std::size_t>(CoarseSide(height, steps[k])),
                         distance);
     }
+    return steps;
+}
+
+bool DeepView::WantsMiddle(double per_pixel) const {
+    return per_pixel > 0 &&
+           engine_->ReferenceWait() > per_pixel * static_cast<double>(next_[1].n.size());
+}
+
+void DeepView::TakePicture(ViewData& data, int step, const ViewPlace& place, bool full,
+                           Clock::time_point start) {
+    // The buffer given up takes the picture after.
+    std::swap(data_, data);
+    data_step_ = step;
+    data_width_ = width_, data_height_ = height_;
+    colours_for_.clear();
+    counts_place_ = place;
+    counts_full_ = full;
+    if (full) last_seconds_ = std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void DeepView::SayNoMemory(int width, int height) {
+    // Said until the next view; the last picture shown stays, and the view goes on.
+    message_ = "not enough memory for a deep render of " + std::to_string(width) + " x " +
+               std::to_string(height);
+}
+
+bool DeepView::Calculate(SecondScreenHost& host, ViewEvent& event) {
+    if (calculation_ == Calculation::Slices) return CalculateInSlices(host, event);
+    const int w = width_, h = height_;
+    const bool distance = ColouringOf(place_).needs_distance();
+    // Each phase's step and the buffer it is calculated into; the middle one may be left out.
+    const std::array<int, 3> steps = PreparePhases(w, h, distance);
     std::atomic<bool> stop{false};
     ViewProgress progress;
     std::mutex mutex;
@@ -140,10 +178,7 @@ bool DeepView::Calculate(SecondScreenHost& host, ViewEvent& event) {
     const double per_pixel = seconds_per_pixel_;
     std::thread worker([&] {
         for (int k = 0; k < 3; ++k) {
-            if (k == 1 &&
-                !(per_pixel > 0 &&
-                  engine_->ReferenceWait() > per_pixel * static_cast<double>(next_[1].n.size())))
-                continue;
+            if (k == 1 && !WantsMiddle(per_pixel)) continue;
             const Clock::time_point phase_start = Clock::now();
             const ViewOutcome got =
                 engine_->Calculate(place, w, h, steps[k], next_[k], stop, progress);
@@ -181,31 +216,66 @@ bool DeepView::Calculate(SecondScreenHost& host, ViewEvent& event) {
         const bool over = finished;
         lock.unlock();
         if (done > shown) {
-            // Each phase is shown once it is whole; the worker writes the other buffer meanwhile,
-            // and the buffer given up takes the picture after.
-            std::swap(data_, next_[done - 1]);
-            data_step_ = steps[done - 1];
-            data_width_ = w, data_height_ = h;
-            colours_for_.clear();
-            counts_place_ = place;
-            counts_full_ = done == 3;
+            // Each phase is shown once it is whole; the worker writes the other buffers meanwhile.
+            TakePicture(next_[done - 1], steps[done - 1], place, done == 3, start);
             shown = done;
-            if (done == 3) {
-                last_seconds_ = std::chrono::duration<double>(Clock::now() - start).count();
-            }
         }
         if (over) break;
         const auto [phase, fraction] = progress.Get();
         Show(host, phase + " " + Percent(fraction));
     }
     worker.join();
-    if (!interrupted && outcome == ViewOutcome::NoMemory) {
-        // Said until the next view; the last picture shown stays, and the view goes on.
-        message_ = "not enough memory for a deep render of " + std::to_string(w) + " x " +
-                   std::to_string(h);
-    }
+    if (!interrupted && outcome == ViewOutcome::NoMemory) SayNoMemory(w, h);
     // Stopped, the last picture shown stays until the next one is ready.
     return !interrupted;
+}
+
+bool DeepView::CalculateInSlices(SecondScreenHost& host, ViewEvent& event) {
+    const int w = width_, h = height_;
+    const bool distance = ColouringOf(place_).needs_distance();
+    const std::array<int, 3> steps = PreparePhases(w, h, distance);
+    std::atomic<bool> stop{false};
+    bool interrupted = false;
+    ViewProgress progress;
+    Clock::time_point shown = Clock::now();
+    // Between the engine's slices: the events that came meanwhile, as the loop beside a
+    // calculating thread takes them, and the progress now and then.
+    progress.poll = [&] {
+        if (interrupted) return;
+        ViewEvent next;
+        while (host.PollEvent(next)) {
+            if (!PassesThrough(next)) {
+                event = next;
+                interrupted = true;
+                stop = true;
+                return;
+            }
+            Handle(next, host);
+            Show(host, progress.Get().first);
+        }
+        if (Clock::now() - shown < kSlicesProgressInterval) return;
+        const auto [phase, fraction] = progress.Get();
+        Show(host, phase + " " + Percent(fraction));
+        shown = Clock::now();
+    };
+    const ViewPlace place = place_;
+    const Clock::time_point start = Clock::now();
+    for (int k = 0; k < 3; ++k) {
+        if (k == 1 && !WantsMiddle(seconds_per_pixel_)) continue;
+        const Clock::time_point phase_start = Clock::now();
+        const ViewOutcome got = engine_->Calculate(place, w, h, steps[k], next_[k], stop, progress);
+        if (got != ViewOutcome::Done) {
+            if (!interrupted && got == ViewOutcome::NoMemory) SayNoMemory(w, h);
+            return !interrupted;
+        }
+        if (k == 2) {
+            seconds_per_pixel_ = std::chrono::duration<double>(Clock::now() - phase_start).count() /
+                                 (static_cast<double>(w) * h);
+        }
+        TakePicture(next_[k], steps[k], place, k == 2, start);
+        if (k < 2) Show(host, progress.Get().first);
+    }
+    return true;
 }
 
 std::vector<std::string> DeepView::InfoLines(const std::string& phase) const {

@@ -8,8 +8,13 @@
 //
 // It knows nothing of the program beside it: it is told where to look (Open), and left with F12
 // or Escape. It keeps its place, history and last picture between visits.
+//
+// Where there are threads, the picture is calculated on a thread of its own while the view's
+// thread watches the events; where there are none (the one-thread page), it is calculated on
+// the view's thread, which looks at the events each time the engine polls (ViewProgress::poll).
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -37,7 +42,12 @@ class DeepView final : public SecondScreen {
     // picture takes, one of a pixel in kMiddleStep x kMiddleStep.
     static constexpr int kMiddleStep = 2;
 
-    DeepView(Platform& platform, std::unique_ptr<ViewEngine> engine);
+    // How a picture is calculated beside the events: on a thread of its own, or on the thread
+    // that runs the view, in the slices between the engine's polls.
+    enum class Calculation { OwnThread, Slices };
+
+    DeepView(Platform& platform, std::unique_ptr<ViewEngine> engine,
+             Calculation calculation = Calculation::OwnThread);
     ~DeepView() override;
 
     // The view to show when it is next run (kept in the history).
@@ -70,6 +80,18 @@ class DeepView final : public SecondScreen {
     // Calculates the picture of place_, showing each phase; false when an event came first (it
     // is then in `event`).
     bool Calculate(SecondScreenHost& host, ViewEvent& event);
+    bool CalculateInSlices(SecondScreenHost& host, ViewEvent& event);
+    // Each phase's step (coarse, middle, full), with its buffer in next_ made ready for it.
+    std::array<int, 3> PreparePhases(int width, int height, bool distance);
+    // Whether the middle picture is worth its time: the full picture's reference would keep it
+    // waiting longer, at `per_pixel` seconds a pixel.
+    bool WantsMiddle(double per_pixel) const;
+    // A phase's picture of `place` (one pixel in step x step), whole: shown from now on; `data`
+    // takes the buffer given up.
+    void TakePicture(ViewData& data, int step, const ViewPlace& place, bool full,
+                     std::chrono::steady_clock::time_point start);
+    // The message of a picture refused its memory.
+    void SayNoMemory(int width, int height);
     void Show(SecondScreenHost& host, const std::string& phase = {});
     std::vector<std::string> InfoLines(const std::string& phase) const;
     long AutomaticIterations() const;
@@ -77,6 +99,7 @@ class DeepView final : public SecondScreen {
 
     Platform& platform_;
     std::unique_ptr<ViewEngine> engine_;
+    Calculation calculation_;
     ViewPlace place_;
     ViewHistory history_;
     int width_ = 0, height_ = 0;

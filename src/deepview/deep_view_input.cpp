@@ -74,12 +74,9 @@ DeepView::Outcome DeepView::Handle(const ViewEvent& event, SecondScreenHost& hos
         case K::RightClick:
             if (!on_screen) return Outcome::Nothing;
             return Go(ZoomedAbout(place_, width_, height_, event.x, event.y, -2));
-        case K::Pinch: {
-            if (!(event.scale > 0)) return Outcome::Nothing;
-            const int k = static_cast<int>(std::lround(std::log2(event.scale)));
-            if (k == 0) return Outcome::Nothing;
-            return Go(ZoomedAbout(place_, width_, height_, event.x, event.y, std::clamp(k, -8, 8)));
-        }
+        case K::Pinch:
+            if (!on_screen) return Outcome::Nothing;
+            return Go(ZoomedByScale(place_, width_, height_, event.x, event.y, event.scale));
         case K::Press:
             pointer_x_ = event.x;
             pointer_y_ = event.y;

@@ -20,6 +20,7 @@ ViewOutcome DoubleEngine::Calculate(const ViewPlace& place, int width, int heigh
     progress.Set(step > 1 ? "coarse" : "full", 0);
     std::atomic<int> next_row{0}, rows_done{0};
     const int rows = CoarseSide(height, step), columns = CoarseSide(width, step);
+    const std::thread::id caller = std::this_thread::get_id();
     auto work = [&] {
         for (int r; (r = next_row++) < rows && !stop.load(std::memory_order_relaxed);) {
             const int y = r * step;
@@ -41,6 +42,7 @@ ViewOutcome DoubleEngine::Calculate(const ViewPlace& place, int width, int heigh
                 nf[at] = 0;
             }
             progress.SetFraction(static_cast<double>(++rows_done) / rows);
+            if (std::this_thread::get_id() == caller) progress.Poll();
         }
     };
     std::vector<std::thread> threads;

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -30,6 +31,14 @@ class ViewProgress {
     std::pair<std::string, double> Get() const {
         std::lock_guard lock(mutex_);
         return {phase_, fraction_};
+    }
+
+    // Called by the engine every few milliseconds from the thread that called Calculate, never
+    // with the lock held: a view that calculates on the thread that also watches its events (a
+    // page without threads) looks at them here, and sets the stop flag when one came.
+    std::function<void()> poll;
+    void Poll() {
+        if (poll) poll();
     }
 
   private:

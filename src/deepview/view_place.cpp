@@ -14,6 +14,10 @@ namespace {
 // below 10^5.
 constexpr long kPlacesBelowPixel = 7;
 
+// A pinch's factor keeps this many significant digits: each pinch lengthens ZOOM by as many at
+// most, as a halving lengthens it by one.
+constexpr long kScaleDigits = 3;
+
 // The point under pixel (x, y)'s centre is at the centre plus these half-pixel offsets.
 std::pair<long, long> HalfPixelOffsets(int width, int height, int x, int y) {
     return {2L * x + 1 - width, 2L * y + 1 - height};
@@ -87,6 +91,28 @@ ViewPlace ZoomedAbout(const ViewPlace& place, int width, int height, int x, int 
         std::min(CentrePlace(next.zoom, width, height), CentrePlace(place.zoom, width, height));
     next.re = place.re + Decimal::Ratio(factor * ox, place.zoom, denominator, at);
     next.im = place.im + -Decimal::Ratio(factor * oy, place.zoom, denominator, at);
+    return next;
+}
+
+ViewPlace ZoomedByScale(const ViewPlace& place, int width, int height, int x, int y, double scale) {
+    if (!(scale > 0)) return place;
+    const Decimal factor0 = Decimal::FromDouble(std::clamp(scale, 1.0 / 256, 256.0));
+    const Decimal factor = factor0.Rounded(factor0.LeadingPlace() - kScaleDigits + 1);
+    ViewPlace next = place;
+    next.zoom = place.zoom * factor;
+    // The point at half-pixel offset o is at o 2 / (Z S) from the centre before and
+    // o 2 / (Z' S) after: the centre moves by o 2 (Z' - Z) / (Z Z' S).
+    const Decimal change = next.zoom + -place.zoom;
+    if (change.sign() == 0) return place;
+    const Decimal both = place.zoom * next.zoom;
+    const Decimal divisor(both.digits(), both.exponent() - change.exponent());
+    const long side = std::min(width, height);
+    const auto [ox, oy] = HalfPixelOffsets(width, height, x, y);
+    const long at =
+        std::min(CentrePlace(next.zoom, width, height), CentrePlace(place.zoom, width, height));
+    const mpz_class twice = 2 * change.digits();
+    next.re = place.re + Decimal::Ratio(twice * ox, divisor, side, at);
+    next.im = place.im + -Decimal::Ratio(twice * oy, divisor, side, at);
     return next;
 }
 

@@ -46,6 +46,10 @@ Colouring ColouringOf(const ViewPlace& place);
 // The view zoomed by 2^k (k from -8 to 8) about the centre of pixel (x, y) of a width x height
 // view.
 ViewPlace ZoomedAbout(const ViewPlace& place, int width, int height, int x, int y, int k);
+// The view zoomed by about `scale` (a pinch's; 2^-8 to 2^8 at most) about the centre of pixel
+// (x, y): ZOOM times `scale` to three significant digits, exactly, and the centre moved so that
+// the point under the pixel's centre stays, as for a power of 2 (which it is for 2^-4 to 2^8).
+ViewPlace ZoomedByScale(const ViewPlace& place, int width, int height, int x, int y, double scale);
 // The view moved so that what was under pixel (x, y) is under (x + dx, y + dy).
 ViewPlace Panned(const ViewPlace& place, int width, int height, int dx, int dy);
 // The place of the digit the view's centre is rounded to after a move at `zoom` on a view of

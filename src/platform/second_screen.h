@@ -74,6 +74,17 @@ class SecondScreenHost {
     virtual void Tell(const std::string& message) { (void)message; }
     // The deep text of the view shown, told whenever it changes (the browser's address).
     virtual void ShowingView(const std::string& text) { (void)text; }
+    // Where files are the user's own to keep, not the program's (the browser's downloads):
+    // hands the user a PNG named `name` of `width` x `height` pixels of 0xRRGGBB, row by row
+    // from the top, with `text` in its text chunk `keyword`. False when this backend has no
+    // such place (the program writes its files itself), with the reason in `error`.
+    virtual bool OfferPng(const std::uint32_t* pixels, int width, int height,
+                          const std::string& name, const std::string& keyword,
+                          const std::string& text, std::string& error) {
+        (void)pixels, (void)width, (void)height, (void)name, (void)keyword, (void)text;
+        error = "no place for it";
+        return false;
+    }
 };
 
 // The second screen itself, handed to a backend by the entry point.

@@ -6,7 +6,8 @@
 // its start to its end), first as a visitor meets it; then the picture calculated again in the
 // open page, against the native program's calculating it again (its start and end left out);
 // a deep picture's counts in the page (orvaneDeepCounts, on one thread) against the native
-// program's deep render on one thread, run in turn; and the size of what a visitor downloads.
+// program's deep render on one thread, run in turn; the deep view's full picture after a wheel
+// notch in either build; and the size of what a visitor downloads.
 //
 //   node browser_bench.mjs --page build/web [--native build/release/orvane] [--runs 5]
 import {execFileSync} from 'node:child_process';
@@ -193,6 +194,47 @@ if (nativeBinary) {
     console.log(`    native, 1 thread          ${ms(native)}`);
     console.log(`    one-thread build          ${ms(one)}, ${(one / native).toFixed(2)}x native`);
     console.log(`    threaded build's page     ${ms(many)}, ${(many / native).toFixed(2)}x native`);
+  }
+}
+// The deep view at 1280 x 720 device pixels: opened with a #deep= link, then a wheel notch at
+// the centre, timed on the page's clock from the notch's event to the view's wait for the next
+// one (its full picture shown); the two builds take turns, each the best of its runs.
+async function viewNotch(query, text) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.setViewport({width: 1296, height: 736, deviceScaleFactor: 1});
+  await page.goto(base + '/?test' + query + '#deep=' + encodeURIComponent(text));
+  const viewIdle = () => page.waitForFunction(() => window.orvaneTest && orvaneTest.view().idle,
+                                              {polling: 5, timeout: 120000});
+  await viewIdle();
+  const size = await page.evaluate(() => [orvaneTest.view().width, orvaneTest.view().height]);
+  const t = await page.evaluate(() => new Promise(resolve => {
+    const view = document.getElementById('deep-view'), r = view.getBoundingClientRect();
+    const start = performance.now();
+    view.dispatchEvent(new WheelEvent('wheel', {deltaY: -100, clientX: r.x + r.width / 2,
+                                                clientY: r.y + r.height / 2, bubbles: true,
+                                                cancelable: true}));
+    const look = () => orvaneTest.view().idle ? resolve(performance.now() - start) : setTimeout(look, 1);
+    look();
+  }));
+  await context.close();
+  return {t, size};
+}
+if (nativeBinary) {
+  console.log(`The deep view: a wheel notch to the full picture, best of ${deepRuns}, taken in turn:`);
+  for (const d of DEEP) {
+    const text = execFileSync(path.resolve(nativeBinary),
+                              ['--print-deep', path.join(path.dirname(new URL(import.meta.url).pathname),
+                                                         '..', '..', 'tests', 'data', 'deep', d.file)],
+                              {encoding: 'utf8'}).trim();
+    let one = Infinity, many = Infinity, size = null;
+    for (let i = 0; i < deepRuns; ++i) {
+      const a = await viewNotch('&threads=0', text), b = await viewNotch('', text);
+      one = Math.min(one, a.t), many = Math.min(many, b.t), size = b.size;
+    }
+    console.log(`  ${d.file} at ${size[0]} x ${size[1]}`);
+    console.log(`    one-thread build, in slices ${ms(one)}`);
+    console.log(`    threaded build            ${ms(many)}, ${(one / many).toFixed(2)}x faster`);
   }
 }
 fs.rmSync(deepDir, {recursive: true, force: true});

@@ -7,7 +7,7 @@
 //   node browser_test.mjs --native build/release/orvane --page build/web [--group NAME]
 //
 // Groups: screens, counts, files, shell-quit, tabs, storage-faults, keyboard, fit, touch, app,
-// threads, links, deep (all when none is given). A missing browser,
+// threads, links, deep, view (all when none is given). A missing browser,
 // package or build is a failure that says what is missing, never a skip.
 import {execFileSync} from 'node:child_process';
 import fs from 'node:fs';
@@ -348,7 +348,8 @@ async function screens(a, browser, base) {
     window.seenKeys = [];
     window.addEventListener('keydown', e => seenKeys.push(e.key + ':' + e.defaultPrevented));
   });
-  for (const key of ['ArrowDown', 'PageDown', 'F3', ' ', 'x', 'F12', 'Shift']) {
+  // (F12, also kept, opens the deep view: the view group's.)
+  for (const key of ['ArrowDown', 'PageDown', 'F3', ' ', 'x', 'F10', 'Shift']) {
     await keys.page.keyboard.press(key);
     await keys.waitIdle();
   }
@@ -359,7 +360,7 @@ async function screens(a, browser, base) {
   const audioAfter = await keys.hook('audio');
   check(audioBefore === 'none' && audioAfter !== 'none',
         'bell: the sound is set up at the first key, not before', `${audioBefore}, then ${audioAfter}`);
-  check(seen === 'ArrowDown:true PageDown:true F3:true  :true x:true F12:false ' +
+  check(seen === 'ArrowDown:true PageDown:true F3:true  :true x:true F10:false ' +
                  'Shift:false Control:false f:false',
         'keys: the program\'s keys are kept from the browser, the others are not', seen);
   await keys.close();
@@ -1310,7 +1311,7 @@ async function fitGroup(a, browser, base) {
 // Every key the program uses, as the key pad names them.
 const PAD_KEYS = ['<up>', '<down>', '<left>', '<right>', '<ret>', '<esc>', '<sp>', '<bs>', '<tab>',
                   '<home>', '<end>', '<pgup>', '<pgdn>', '<ins>', '<del>',
-                  ...Array.from({length: 10}, (_, i) => `<f${i + 1}>`),
+                  ...Array.from({length: 10}, (_, i) => `<f${i + 1}>`), '<f12>',
                   ...'abcdefghijklmnopqrstuvwxyz0123456789:\\.'];
 
 // A key script as the names of the pad's keys.
@@ -1731,9 +1732,253 @@ async function deepGroup(a, browser, base) {
   server.close();
 }
 
+// --- The deep view ------------------------------------------------------------------------------
+
+// The view as the page has it: whether it runs and waits with no event queued, its size and text.
+const viewState = page => page.hook('view');
+
+async function waitView(page, open = true) {
+  await page.page.waitForFunction(
+      open => orvaneTest.view().open === open && (!open || orvaneTest.view().idle) &&
+              (open || orvaneTest.idle()),
+      {timeout: PATIENCE_MS, polling: 5}, open);
+  return viewState(page);
+}
+
+// The deep text the page's address holds.
+const addressDeep = page => page.page.evaluate(() =>
+    location.hash.startsWith('#deep=') ? decodeURIComponent(location.hash.slice(6)) : location.hash);
+
+// The native deep view after `keys` at the browser view's size: its text and counts.
+function nativeView(a, keys, extra, v) {
+  const dir = native(a, keys, ['--view-size', `${v.width}x${v.height}`, '--view-text', 'view.txt',
+                               '--view-counts', 'view.bin', ...extra]);
+  return {text: fs.readFileSync(path.join(dir, 'view.txt'), 'utf8').trim(),
+          counts: fs.readFileSync(path.join(dir, 'view.bin')), dir};
+}
+
+// The view's text and counts against the native view's after the same events, and its counts
+// against the native render of its text at its size; the address holds its text.
+async function checkView(a, page, what, keys, extra) {
+  const v = await waitView(page);
+  const expected = nativeView(a, keys, extra, v);
+  check(v.text === expected.text, `${what}: the text the view's rule gives`,
+        `${v.text}, natively ${expected.text}`);
+  const counts = await page.hook('viewCounts');
+  const rendered = nativeDeepCounts(a.native, {text: v.text, width: v.width, height: v.height});
+  check(counts !== null && rendered !== null &&
+            compareCounts(counts, rendered, v.width) === '' &&
+            compareCounts(counts, expected.counts, v.width) === '',
+        `${what}: counts equal to the native render of that text at ${v.width} x ${v.height}`,
+        counts === null ? 'no picture' : compareCounts(counts, rendered, v.width));
+  const held = await addressDeep(page);
+  check(held === v.text, `${what}: the address follows the view`, held);
+  return v;
+}
+
+// The view's token for what the page handed over, as a native key script writes it.
+function viewTokens(events) {
+  const out = [];
+  for (let i = 0; i < events.length; ++i) {
+    const e = events[i];
+    if (e.kind === 'press') {
+      // The moves of a drag show it; where it is released is where it took the picture.
+      let end = i + 1;
+      while (end < events.length && events[end].kind === 'move') ++end;
+      if (end === events.length || events[end].kind !== 'release') throw new Error('a drag not released');
+      out.push(`<drag ${e.x} ${e.y} ${events[end].x} ${events[end].y}>`);
+      i = end;
+    } else if (e.kind === 'wheelUp' || e.kind === 'wheelDown') {
+      out.push(`<${e.kind === 'wheelUp' ? 'wheel-up' : 'wheel-down'} ${e.x} ${e.y}>`);
+    } else if (e.kind === 'doubleClick') {
+      out.push(`<dblclick ${e.x} ${e.y}>`);
+    } else if (e.kind === 'rightClick') {
+      out.push(`<rclick ${e.x} ${e.y}>`);
+    } else if (e.kind === 'pinch') {
+      out.push(`<pinch ${e.x} ${e.y} ${e.scale}>`);
+    } else if (e.kind !== 'move') {
+      throw new Error('no key script token for ' + JSON.stringify(e));
+    }
+  }
+  return out.join('');
+}
+
+// Fingers on the page through the browser's touch events (client CSS pixels).
+async function touch(page, type, points) {
+  const session = page.cdp || (page.cdp = await page.page.target().createCDPSession());
+  await session.send('Input.dispatchTouchEvent', {
+    type, touchPoints: points.map(([x, y], id) => ({x, y, id, radiusX: 1, radiusY: 1, force: 1}))});
+}
+
+const VIEW_TEXT = '-0.7436438870371587,0.1318259042053119,1e9,1200';
+
+async function viewGroup(a, browser, base) {
+  const server = await serve(a.page, ISOLATION);
+  const builds = [['one-thread', base], ['threaded', `http://127.0.0.1:${server.address().port}`]];
+  for (const [build, url] of builds) {
+    // F12 on a picture of the program, and back: the program as it was.
+    const ZOOM = 'mz<right><down><ret>';
+    const page = await Page.open(browser, url);
+    await page.type(ZOOM);
+    await page.page.keyboard.press('F12');
+    let v = await waitView(page);
+    const picture = nativeView(a, ZOOM + '<f12>', [], v);
+    check(v.text === picture.text, `view, ${build}: F12 opens the program's picture`,
+          `${v.text}, natively ${picture.text}`);
+    const dpr = await page.page.evaluate(() => devicePixelRatio);
+    check(v.width === Math.floor(v.rect.width * dpr + 1e-6) && v.width > 640,
+          `view, ${build}: it fills the screen's room at device pixels`, JSON.stringify(v));
+    await checkView(a, page, `view, ${build}: F12`, ZOOM + '<f12>', []);
+    // A wheel notch about the pointer.
+    await page.hook('viewEvents');
+    await page.page.mouse.move(v.rect.x + v.rect.width * 0.3, v.rect.y + v.rect.height * 0.6);
+    await page.page.mouse.wheel({deltaY: -100});
+    let tokens = viewTokens(await page.hook('viewEvents'));
+    check(/^<wheel-up \d+ \d+>$/.test(tokens), `view, ${build}: a wheel notch is one notch`, tokens);
+    await checkView(a, page, `view, ${build}: a wheel notch`, ZOOM + '<f12>' + tokens, []);
+    // A drag and a right click.
+    const at = (fx, fy) => [v.rect.x + v.rect.width * fx, v.rect.y + v.rect.height * fy];
+    await page.page.mouse.move(...at(0.5, 0.5));
+    await page.page.mouse.down();
+    await page.page.mouse.move(...at(0.6, 0.4), {steps: 4});
+    await page.page.mouse.up();
+    await page.page.mouse.click(...at(0.2, 0.2), {button: 'right'});
+    await waitView(page);
+    const more = viewTokens(await page.hook('viewEvents'));
+    tokens += more;
+    check(/^<drag( \d+){4}><rclick \d+ \d+>$/.test(more), `view, ${build}: a drag and a right click`, more);
+    await checkView(a, page, `view, ${build}: a drag and a right click`, ZOOM + '<f12>' + tokens, []);
+    // S offers the picture as a PNG download that the native program opens at the view's text.
+    await page.page.keyboard.press('s');
+    await page.page.waitForFunction(() => orvaneTest.offeredPng() !== null, {polling: 5});
+    const offered = await page.hook('offeredPng');
+    const pngFile = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-view-')), offered.name);
+    fs.writeFileSync(pngFile, Buffer.from(offered.png));
+    const opened = execFileSync(path.resolve(a.native), ['--print-deep', pngFile]).toString().trim();
+    const rows = readPngRows(fs.readFileSync(pngFile));
+    const shown = (await viewState(page)).text;
+    check(/^orvane-deep-20\d{6}-\d{6}\.png$/.test(offered.name) && opened === shown &&
+              rows.width === v.width && rows.height === v.height,
+          `view, ${build}: S offers a PNG of the view with its text`,
+          `${offered.name}: ${opened} (shown: ${shown}) ${rows.width} x ${rows.height}`);
+    await page.page.keyboard.press('F12');
+    await waitView(page, false);
+    const dir = native(a, ZOOM + '<f12>' + tokens + '<f12>');
+    await checkScreen(page, dir, `view, ${build}: F12 and back leave the screen as it was`);
+    await checkIter(page, dir, `view, ${build}: ... and the counts`);
+    const held = await addressPicture(page);
+    check(held === printed(a, dir), `view, ${build}: the address holds the picture again`, held);
+    // The program goes on as natively.
+    await page.type(ZOOM);
+    await checkIter(page, native(a, ZOOM + ZOOM), `view, ${build}: the program goes on as natively`);
+    await page.close();
+
+    // F12 while the program calculates: the calculation waits, and goes on after the view as
+    // if the key had never been pressed.
+    const busy = await Page.open(browser, url);
+    for (const key of browserKeys(BIG).slice(0, -1)) await busy.page.keyboard.press(key);
+    await busy.waitIdle();
+    await busy.page.keyboard.press('Enter');
+    await busy.page.waitForFunction(() => {
+      const data = document.getElementById('screen').getContext('2d').getImageData(200, 20, 400, 440).data;
+      for (let i = 0; i < data.length; i += 4) if (data[i] || data[i + 1] || data[i + 2]) return true;
+      return false;
+    }, {timeout: PATIENCE_MS, polling: 5});
+    await busy.page.keyboard.press('F12');
+    await waitView(busy);
+    // The threaded build calculates on its workers meanwhile and may be done first.
+    const amid = !(await busy.hook('calcDone'));
+    check(amid || build === 'threaded', `view, ${build}: F12 amid a calculation opens the view at once`);
+    await busy.page.keyboard.press('Escape');
+    await busy.page.waitForFunction(() => !orvaneTest.view().open && orvaneTest.calcDone() && orvaneTest.idle(),
+                                    {timeout: PATIENCE_MS, polling: 5});
+    const big = native(a, BIG);
+    await checkScreen(busy, big, `view, ${build}: ... and the calculation goes on to the native screen`);
+    await checkIter(busy, big, `view, ${build}: ... and counts`);
+    await busy.close();
+
+    // A #deep= link on a phone: the view at the text; a pinch, a pan and a double tap.
+    const phone = await Page.open(browser, url, '#deep=' + encodeURIComponent(VIEW_TEXT),
+                                  p => p.emulate(devices['Pixel 5']));
+    v = await waitView(phone);
+    check(v.text === VIEW_TEXT, `view, ${build}: a #deep= link opens the view at its text`, v.text);
+    let script = '';
+    const extra = ['--deep', VIEW_TEXT];
+    await checkView(a, phone, `view, ${build}: the link`, script, extra);
+    const cx = v.rect.x + v.rect.width * 0.4, cy = v.rect.y + v.rect.height * 0.55;
+    await touch(phone, 'touchStart', [[cx - 40, cy], [cx + 40, cy]]);
+    await touch(phone, 'touchMove', [[cx - 60, cy], [cx + 60, cy]]);
+    await touch(phone, 'touchMove', [[cx - 73, cy], [cx + 73, cy]]);
+    await touch(phone, 'touchEnd', []);
+    let events = await phone.hook('viewEvents');
+    script += viewTokens(events);
+    check(events.length === 1 && events[0].kind === 'pinch' && Math.abs(events[0].scale - 73 / 40) < 0.01,
+          `view, ${build}: two fingers pinch by their distances' ratio`, JSON.stringify(events));
+    await checkView(a, phone, `view, ${build}: a pinch`, script, extra);
+    // One finger pans.
+    await touch(phone, 'touchStart', [[cx, cy]]);
+    await touch(phone, 'touchMove', [[cx + 30, cy - 20]]);
+    await touch(phone, 'touchMove', [[cx + 50, cy - 35]]);
+    await touch(phone, 'touchEnd', []);
+    await waitView(phone);
+    events = await phone.hook('viewEvents');
+    script += viewTokens(events);
+    check(/<drag( \d+){4}>$/.test(script), `view, ${build}: one finger pans`, JSON.stringify(events));
+    await checkView(a, phone, `view, ${build}: a pan`, script, extra);
+    // A double tap zooms in by 4 about it.
+    for (let i = 0; i < 2; ++i) {
+      await touch(phone, 'touchStart', [[cx + 10, cy + 10]]);
+      await touch(phone, 'touchEnd', []);
+    }
+    await waitView(phone);
+    events = await phone.hook('viewEvents');
+    const tap = viewTokens(events);
+    script += tap;
+    check(/^<drag (\d+) (\d+) \1 \2><drag (\d+) (\d+) \3 \4><dblclick \d+ \d+>$/.test(tap),
+          `view, ${build}: a double tap is a double click`, tap);
+    await checkView(a, phone, `view, ${build}: a double tap`, script, extra);
+    // A deep text pasted there (the browser's paste, Ctrl+V) opens; one that is not one leaves
+    // the view where it is.
+    const paste = text => phone.page.evaluate(text => {
+      const data = new DataTransfer();
+      data.setData('text/plain', text);
+      document.getElementById('deep-view').dispatchEvent(
+          new ClipboardEvent('paste', {clipboardData: data, bubbles: true, cancelable: true}));
+    }, text);
+    const before = (await viewState(phone)).text;
+    await paste('not a deep text');
+    check((await waitView(phone)).text === before,
+          `view, ${build}: a paste that is no deep text changes nothing`);
+    await paste(VIEW_TEXT);
+    v = await waitView(phone);
+    const pasted = await phone.hook('viewCounts');
+    const native1 = nativeDeepCounts(a.native, {text: VIEW_TEXT, width: v.width, height: v.height});
+    check(v.text === VIEW_TEXT && compareCounts(pasted, native1, v.width) === '',
+          `view, ${build}: a pasted deep text opens with the native counts`, v.text);
+    // The pad's F12 leaves the view and opens it again.
+    await tapKeys(phone, '<f12>');
+    await waitView(phone, false);
+    check(!(await viewState(phone)).open, `view, ${build}: the pad's F12 leaves the view`);
+    await phone.page.waitForFunction(() => !location.hash.startsWith('#deep='), {polling: 5});
+    await (await padButton(phone, '<f12>')).tap();
+    v = await waitView(phone);
+    check(v.open, `view, ${build}: ... and opens it again`);
+    await phone.close();
+
+    // A text that is not a deep one: one line, and the program as it starts.
+    const bad = await Page.open(browser, url, '#deep=' + encodeURIComponent('-0.75,0,0,100'));
+    const said = await bad.hook('consoleText');
+    check(said.startsWith('Not a deep text: ') && !(await viewState(bad)).open,
+          `view, ${build}: a bad #deep= text is one line on the page`, JSON.stringify(said));
+    await checkScreen(bad, native(a, ''), `view, ${build}: ... and the program starts as it does`);
+    await bad.close();
+  }
+  server.close();
+}
+
 const GROUPS = {screens, counts, files, 'shell-quit': shellQuit, tabs, 'storage-faults': storageFaults,
                 keyboard, fit: fitGroup, touch: touchGroup, app: appGroup, threads: threadsGroup,
-                links, deep: deepGroup};
+                links, deep: deepGroup, view: viewGroup};
 
 async function main() {
   const a = args();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <map>
 #include <optional>
 
@@ -74,6 +75,23 @@ std::optional<std::vector<ViewEvent>> ViewToken(std::string_view token) {
                                  "> takes one character");
         }
         return std::vector<ViewEvent>{{K::KeyUp, static_cast<unsigned char>(rest[1])}};
+    }
+    if (name == "pinch") {
+        // X Y SCALE: the scale as a decimal, read as the double nearest to it.
+        const std::size_t last = rest.rfind(' ');
+        const std::string_view scale_text =
+            last == std::string_view::npos ? "" : rest.substr(last + 1);
+        double scale = 0;
+        const auto [end, ec] =
+            std::from_chars(scale_text.data(), scale_text.data() + scale_text.size(), scale);
+        if (scale_text.empty() || ec != std::errc() ||
+            end != scale_text.data() + scale_text.size() || !(scale > 0) || !std::isfinite(scale)) {
+            throw KeyScriptError("bad scale in key script token <" + std::string(token) + ">");
+        }
+        const std::vector<int> v = ParseArguments(rest.substr(0, last), token, 2);
+        ViewEvent pinch{K::Pinch, 0, v[0], v[1]};
+        pinch.scale = scale;
+        return std::vector<ViewEvent>{pinch};
     }
     if (name == "drag") {
         const std::vector<int> v = ParseArguments(rest, token, 4);

@@ -6,8 +6,9 @@
 // Newlines are ignored.
 //
 // The second screen's tokens (platform/second_screen.h), which the program never sees: <f12>,
-// <shift-bs>, <wheel-up X Y>, <wheel-down X Y>, <drag X1 Y1 X2 Y2>, <dblclick X Y> and
-// <rclick X Y>, pixels from the second screen's top left.
+// <shift-bs>, <wheel-up X Y>, <wheel-down X Y>, <drag X1 Y1 X2 Y2>, <dblclick X Y>,
+// <rclick X Y> and <pinch X Y SCALE> (two fingers scaling the picture by SCALE, a decimal, about
+// X Y), pixels from the second screen's top left.
 #pragma once
 
 #include <stdexcept>

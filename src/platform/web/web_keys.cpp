@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
-// The one table from the browser's key names to PC keys, and which presses are the program's.
+// The one table from the browser's key names to PC keys, and which presses are the program's;
+// and the second screen's keys.
 #include "platform/web/web_keys.h"
 
 #include <cctype>
+#include <utility>
 
 #include "platform/pc_keys.h"
+#include "platform/second_screen.h"
 
 namespace orvane {
 
@@ -84,6 +87,35 @@ std::vector<int> TranslateBrowserKey(const BrowserKey& event) {
         }
     }
     return TextKeyCodes(event.key);
+}
+
+int TranslateViewKey(const BrowserKey& event) {
+    if (event.alt || event.meta) return 0;
+    if (event.ctrl) return !event.shift && (event.key == "c" || event.key == "C") ? 3 : 0;
+    if (event.key == "Backspace") return event.shift ? kViewKeyShiftBackspace : 8;
+    static constexpr std::pair<std::string_view, int> kNamed[] = {
+        {"Enter", 13},
+        {"Escape", 27},
+        {"ArrowUp", kViewKeyUp},
+        {"ArrowDown", kViewKeyDown},
+        {"ArrowLeft", kViewKeyLeft},
+        {"ArrowRight", kViewKeyRight},
+        {"PageUp", kViewKeyPageUp},
+        {"PageDown", kViewKeyPageDown},
+        {"Home", kViewKeyHome},
+        {"End", kViewKeyEnd},
+        {"F12", kViewKeyF12},
+    };
+    for (const auto& [name, code] : kNamed) {
+        if (event.key == name) return event.shift && code == kViewKeyF12 ? 0 : code;
+    }
+    // A character: one printable ASCII character.
+    if (event.key.size() == 1 && event.key[0] >= ' ' && event.key[0] <= '~') return event.key[0];
+    return 0;
+}
+
+bool IsSecondScreenKey(const BrowserKey& event) {
+    return event.key == "F12" && !event.ctrl && !event.alt && !event.meta && !event.shift;
 }
 
 }  // namespace orvane

@@ -28,4 +28,13 @@ struct BrowserKey {
 // function keys with Shift.
 std::vector<int> TranslateBrowserKey(const BrowserKey& event);
 
+// The second screen's key (platform/second_screen.h) of a key press, or 0 when the key is not
+// its own: the characters, Return, Backspace (with Shift too), Escape, the arrows, Home, End,
+// Page Up and Down and F12 alone, and Ctrl+C. Ctrl+V is the browser's, whose paste event brings
+// the text with it.
+int TranslateViewKey(const BrowserKey& event);
+
+// Whether a key press is the program's F12, which opens the second screen.
+bool IsSecondScreenKey(const BrowserKey& event);
+
 }  // namespace orvane

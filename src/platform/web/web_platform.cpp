@@ -19,6 +19,7 @@
 #include "platform/present_band.h"
 #include "platform/web/web_keys.h"
 #include "platform/web/web_page.h"
+#include "platform/web/web_second_screen.h"
 #include "platform/web/web_storage.h"
 
 namespace orvane {
@@ -36,8 +37,9 @@ struct WebPlatform::State {
     // keys on its own worker, and waits on `typed` for them.
     std::mutex keys_mutex;
     std::condition_variable typed;
-    std::deque<int> keys;  // codes of the keys typed, not yet read
-    unsigned presses = 0;  // key events that gave codes
+    std::deque<int> keys;        // codes of the keys typed, not yet read
+    unsigned presses = 0;        // key events that gave codes
+    bool second_wanted = false;  // F12 was pressed: the second screen is to open
     PollPacing pacing;
     double last_check = 0;
     double next_yield = 0;
@@ -69,10 +71,12 @@ EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* event, void* user_data) {
                          event->metaKey != 0, event->shiftKey != 0,
                          event->code};
     const std::vector<int> codes = TranslateBrowserKey(key);
-    if (codes.empty()) return EM_FALSE;  // the browser's key: it does what it does with it
+    const bool second = IsSecondScreenKey(key);
+    if (codes.empty() && !second) return EM_FALSE;  // the browser's key: it does what it does
     {
         const std::lock_guard lock(s.keys_mutex);
         s.keys.insert(s.keys.end(), codes.begin(), codes.end());
+        if (second) s.second_wanted = true;
         ++s.presses;
     }
     s.typed.notify_one();
@@ -88,13 +92,20 @@ bool HasKey(WebPlatform::State& s) {
     return !s.keys.empty();
 }
 
+bool TakeSecondWanted(WebPlatform::State& s) {
+    const std::lock_guard lock(s.keys_mutex);
+    const bool wanted = s.second_wanted;
+    s.second_wanted = false;
+    return wanted;
+}
+
 // Sleeps until a key is queued (or, in the one-thread build, until the page wakes it).
 void WaitForKey(WebPlatform::State& s) {
     if constexpr (web::kProgramOnWorker) {
         std::unique_lock lock(s.keys_mutex);
         if (!s.keys.empty()) return;
         web::ReportWaiting(s.presses);
-        s.typed.wait(lock, [&s] { return !s.keys.empty(); });
+        s.typed.wait(lock, [&s] { return !s.keys.empty() || s.second_wanted; });
     } else {
         web::WaitForWake();
     }
@@ -170,7 +181,28 @@ bool WebPlatform::SetVideoMode(VideoMode mode) {
         const std::lock_guard lock(s.keys_mutex);
         s.keys.clear();  // keys typed for the other mode are not for the program
     }
-    if (mode == VideoMode::Graphics640x480x16) Present(true);
+    if (mode == VideoMode::Graphics640x480x16) {
+        Present(true);
+        ServeSecondScreen();
+    }
+    return true;
+}
+
+bool WebPlatform::ServeSecondScreen() {
+    State& s = *state_;
+    const bool first = TakeSecondScreenFirst();
+    if (!TakeSecondWanted(s) && !first) return false;
+    SecondScreen* second = second_screen();
+    if (second == nullptr) return false;
+    bool ended = false;
+    {
+        WebSecondScreenHost host;
+        ended = second->Run(host) == SecondScreen::Left::Ended;
+    }
+    // An F12 typed while it ran (the key pad's, on the program's canvas) asks for nothing more.
+    TakeSecondWanted(s);
+    Present(true);
+    if (ended) ExitProgram(0);
     return true;
 }
 
@@ -191,6 +223,10 @@ void WebPlatform::Present(bool force) {
 
 bool WebPlatform::PollKey() {
     State& s = *state_;
+    if (ServeSecondScreen()) {
+        s.last_check = web::NowMs();
+        s.next_yield = s.last_check + kFrameMs;
+    }
     if (HasKey(s)) return true;
     const double now = web::NowMs();
     const long grant = s.pacing.NextGrant(now - s.last_check, kClockCheckMs);
@@ -211,6 +247,7 @@ bool WebPlatform::PollKey() {
 int WebPlatform::TakeKey() {
     State& s = *state_;
     while (!HasKey(s)) {
+        if (ServeSecondScreen()) continue;
         Present(false);
         WaitForKey(s);
     }

@@ -14,6 +14,10 @@
 // queued by the event handler and are seen at the next yield, so a key stops a calculation after
 // the sample in which it was seen, as everywhere.
 //
+// F12 in the canvas opens the second screen (web_second_screen.h) where the program next looks
+// for a key, waiting or calculating, and the program goes on as if the key had never been
+// pressed once it is left; with one handed over as the first, it opens as the screen is set up.
+//
 // The threaded build runs the program on a worker of its own (web_page_threads.cpp): the key
 // handler still runs on the page's thread and queues the codes under a lock, ReadKey waits for
 // them on a condition variable, KeyPending sees them at its next look at the clock, and the
@@ -49,6 +53,8 @@ class WebPlatform final : public Platform {
     bool PollKey() override;
     int TakeKey() override;
     void Present(bool force);
+    // Runs the second screen when F12 asked for it (or `first` was handed over); true when it ran.
+    bool ServeSecondScreen();
 
     std::unique_ptr<State> state_;
 };

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The deep view's picture as a PNG: indexed in the screen's colours for the screen's rule, else
 // 8-bit RGB in the colours shown, its deep text in the chunk a deep render's PNG has; and S,
-// which saves one where the window's screenshots go.
+// which saves one where the window's screenshots go. The native builds' (the page's is
+// deep_view_png_browser.cpp).
 #include <cstdio>
 
 #include "colour/rgb_png_writer.h"
