@@ -450,6 +450,29 @@ TEST(DeepView, SlicesGiveTheCountsOfItsOwnThread) {
     EXPECT_EQ(told[0], told[1]);
 }
 
+// Calculated in slices, the deep engine looks at the input between them, from the first
+// picture's orbit on (made on the view's thread, long at a million iterations): a key stops it
+// at once, and a notch in the middle of it starts the next view, stopped the same way.
+TEST(DeepView, InSlicesTheDeepEngineStopsAtTheFirstInput) {
+    const std::vector<ViewEvent> cases[] = {
+        {{ViewEvent::Kind::Key, kViewKeyF12}},
+        {{ViewEvent::Kind::WheelUp, 0, 20, 10}, {ViewEvent::Kind::Key, kViewKeyF12}},
+    };
+    for (const auto& events : cases) {
+        HeadlessPlatform platform({});
+        DeepView view(platform, std::make_unique<DeepEngineView>(1), DeepView::Calculation::Slices);
+        std::string error;
+        const ViewPlace start = *ViewPlace::Parse("-0.1,0,1e9,1000000", error);
+        view.Open(start);
+        ImpatientHost host;
+        host.events.assign(events.begin(), events.end());
+        EXPECT_EQ(view.Run(host), SecondScreen::Left::Back);
+        EXPECT_TRUE(host.events.empty());
+        EXPECT_FALSE(view.has_picture());
+        EXPECT_EQ(view.place().Text() != start.Text(), events.size() > 1);
+    }
+}
+
 }  // namespace
 }  // namespace orvane
 
