@@ -19,6 +19,8 @@
 #include "deepview/deep_engine_view.h"
 #include "deepview/deep_view.h"
 #include "deepview/view_place.h"
+#include "platform/headless/null_platform.h"
+#include "platform/second_screen.h"
 
 namespace orvane::bench {
 namespace {
@@ -102,6 +104,98 @@ void BM_DeepViewWheelNotch(benchmark::State& state, const char* file, const char
     state.counters["coarse_table_ms"] = coarse_table / n;
     state.counters["coarse_pixels_ms"] = coarse_pixels / n;
 }
+
+// The view itself, as the user sees it: wheel notches typed into a screen of 1920 x 1080, the
+// second timed from the event to the first frame that shows its coarse picture and to the first
+// that shows the full one: the engine's pictures and everything the view does around them
+// (buffers, colouring, drawing). The first notch makes the view's buffers, once in its life.
+class TimingHost final : public SecondScreenHost {
+  public:
+    TimingHost(const DeepView& view, ViewEvent notch) : view_(view), notch_(notch) {}
+    bool PollEvent(ViewEvent&) override { return false; }
+    bool WaitEvent(ViewEvent& event) override {
+        if (notches_ == 2) return false;
+        ++notches_;
+        event = notch_;
+        before_ = view_.picture_place();
+        start_ = Clock::now();
+        coarse_ms = full_ms = -1;
+        return true;
+    }
+    int width() const override { return kWidth; }
+    int height() const override { return kHeight; }
+    void Present(const std::uint32_t*, int, int) override {
+        if (notches_ == 0) return;
+        const Clock::time_point now = Clock::now();
+        if (coarse_ms < 0 && !(view_.picture_place() == before_)) coarse_ms = Ms(now);
+        if (full_ms < 0 && view_.has_picture()) full_ms = Ms(now);
+    }
+    std::string Clipboard() override { return {}; }
+    void SetClipboard(const std::string&) override {}
+
+    double coarse_ms = -1, full_ms = -1;
+
+  private:
+    using Clock = std::chrono::steady_clock;
+    double Ms(Clock::time_point now) const {
+        return std::chrono::duration<double, std::milli>(now - start_).count();
+    }
+    const DeepView& view_;
+    ViewEvent notch_;
+    int notches_ = 0;
+    ViewPlace before_;
+    Clock::time_point start_;
+};
+
+// The engine of the view without its middle picture, for the comparison.
+class WithoutMiddle final : public ViewEngine {
+  public:
+    ViewOutcome Calculate(const ViewPlace& place, int width, int height, int step, ViewData& data,
+                          const std::atomic<bool>& stop, ViewProgress& progress) override {
+        return engine_.Calculate(place, width, height, step, data, stop, progress);
+    }
+
+  private:
+    DeepEngineView engine_;
+};
+
+// Milliseconds to the coarse and to the full picture shown after the second notch.
+std::pair<double, double> ScreenNotch(const ViewPlace& before, std::unique_ptr<ViewEngine> engine) {
+    NullPlatform platform;
+    DeepView view(platform, std::move(engine));
+    view.Open(before);
+    ViewEvent notch;
+    notch.kind = ViewEvent::Kind::WheelUp, notch.x = 1200, notch.y = 400;
+    TimingHost host(view, notch);
+    view.Run(host);
+    if (host.coarse_ms < 0 || host.full_ms < 0) std::abort();
+    return {host.coarse_ms, host.full_ms};
+}
+
+void BM_DeepViewScreenNotch(benchmark::State& state, const char* file, const char* zoom) {
+    const ViewPlace before = PlaceAt(file, zoom);
+    double coarse = 0, full = 0, full_without_middle = 0;
+    for (auto _ : state) {
+        const auto [c, f] = ScreenNotch(before, std::make_unique<DeepEngineView>());
+        coarse += c, full += f;
+        // Interleaved with it: the same without the middle picture, which may take from the
+        // full one what it gives the eye.
+        state.PauseTiming();
+        full_without_middle += ScreenNotch(before, std::make_unique<WithoutMiddle>()).second;
+        state.ResumeTiming();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["coarse_shown_ms"] = coarse / n;
+    state.counters["full_shown_ms"] = full / n;
+    state.counters["full_shown_without_middle_ms"] = full_without_middle / n;
+}
+
+BENCHMARK_CAPTURE(BM_DeepViewScreenNotch, zoom_1e100, "5e113.kfr", "1e100")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_DeepViewScreenNotch, zoom_1e1000, "4e533.kfr", "1e1000")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 BENCHMARK_CAPTURE(BM_DeepViewWheelNotch, zoom_1e100, "5e113.kfr", "1e100")
     ->Unit(benchmark::kMillisecond)

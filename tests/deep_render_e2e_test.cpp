@@ -207,6 +207,113 @@ TEST(DeepRender, MemoryStaysBoundedAtTheLargestWidth) {
 #endif
 }
 
+// A reference that never escapes takes at most 64 bytes an iteration with its table, at its
+// peak as the table is built: at 0, whose every iterate is 0, and at a point inside the set.
+TEST(DeepRender, AReferenceTakesAtMost64BytesAnIteration) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' own memory would be measured";
+#else
+    constexpr long kIterations = 4000000;
+    for (const char* point : {"0,0", "0.1,0.1"}) {
+        SCOPED_TRACE(point);
+        TempDir dir;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(dir.path().c_str()) != 0) _exit(127);
+            std::vector<std::string> env = MergedEnvironment({});
+            ExecChild(ORVANE_BINARY,
+                      {"--render", "out.png", "--deep",
+                       std::string(point) + ",1e3," + std::to_string(kIterations), "--size", "8",
+                       "--threads", "2"},
+                      env);
+        }
+        int status = 0;
+        rusage usage{};
+        wait4(pid, &status, 0, &usage);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0);
+        // The program's own few megabytes besides.
+        EXPECT_LT(usage.ru_maxrss * 1024L, 64 * kIterations + (32L << 20));
+    }
+#endif
+}
+
+// The names in a folder.
+std::vector<std::string> Names(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+    return names;
+}
+
+// A point that never escapes: its reference orbit is ITER long, 2e9 iterations here, far more
+// than any machine of ours holds.
+const char* const kEndlessOrbit = "0,0,1e3,2000000000";
+const char* const kNoMemoryLine = "orvane: not enough memory for a deep render of 64 x 64\n";
+
+// Under an address-space limit the orbit stops growing where the limit would be met, and the
+// render ends with the message for want of memory and status 1, leaving no file.
+TEST(DeepRender, AReferenceBeyondTheAddressSpaceLimitEndsWithOneLineAndNoFile) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve far more address space than the limit";
+#else
+    TempDir dir, logs;
+    const std::string err = logs / "err";
+    std::vector<std::string> envs = MergedEnvironment({});
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (e < 0 || chdir(dir.path().c_str()) != 0) _exit(126);
+        dup2(e, 2);
+        const rlimit as{600L << 20, 600L << 20};
+        if (setrlimit(RLIMIT_AS, &as) != 0) _exit(126);
+        ExecChild(ORVANE_BINARY,
+                  {"--render", "out.png", "--deep", kEndlessOrbit, "--size", "64", "--counts",
+                   "out.counts", "--threads", "2"},
+                  envs);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << ReadFileText(err);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(ReadFileText(err), kNoMemoryLine);
+    EXPECT_EQ(Names(dir.path()), std::vector<std::string>{});
+#endif
+}
+
+// The fault plan refuses one block of the orbit as it grows, or the table after it: the same
+// line, status and no file.
+TEST(DeepRender, AReferenceRefusedMemoryAtAnyBlockEndsWithOneLineAndNoFile) {
+    const struct {
+        std::string deep;
+        const char* attempt;
+    } cases[] = {
+        {kEndlessOrbit, "1"},      // the first block of the orbit
+        {kEndlessOrbit, "3"},      // a block of a longer orbit, 2^21 iterations in
+        {"0,0,1e3,3000000", "4"},  // the table of an orbit of three blocks
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.deep + " --fail-alloc " + c.attempt);
+        TempDir dir;
+        const ProcessResult run =
+            RunProcess(ORVANE_BINARY,
+                       {"--render", "out.png", "--deep", c.deep, "--size", "64", "--counts",
+                        "out.counts", "--threads", "2", "--fail-alloc", c.attempt},
+                       dir.path());
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_EQ(run.err, kNoMemoryLine);
+        EXPECT_EQ(Names(dir.path()), std::vector<std::string>{});
+    }
+    // The attempt after them is granted: the orbit of three blocks and its table are made.
+    TempDir dir;
+    const ProcessResult run =
+        RunProcess(ORVANE_BINARY,
+                   {"--render", "out.png", "--deep", "0,0,1e3,3000000", "--size", "8", "--counts",
+                    "out.counts", "--fail-alloc", "5"},
+                   dir.path());
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(ReadCounts(dir / "out.counts"), std::vector<std::uint32_t>(64, 3000000));
+}
+
 // Ctrl+C in each phase: the run waits at the phase's pause point, the signal comes, and the
 // render stops with its message and status, leaving neither file.
 TEST(DeepRender, CtrlCInEveryPhaseStopsTheRenderAndLeavesNoFile) {

@@ -2,9 +2,13 @@
 // The deep view through the binary: F12 and back leave every dump of the program as it was; a
 // wheel notch, a drag or a click moves the view by its exact rule, and the view's counts are
 // then those of a fresh picture of its new deep text; its own keys (history, copy and paste,
-// iterations, the PNG) and its options and their errors.
+// iterations, the PNG) and its options and their errors; views refused memory.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <random>
@@ -184,6 +188,19 @@ TEST(DeepViewE2E, AWheelNotchKeepsThePointUnderThePixelAndDoublesTheZoomExactly)
     }
 }
 
+// At the deep locations, a wheel notch's coarse picture comes from the reference before and its
+// full picture from the orbit made beside it: its counts are still those of a fresh picture of
+// its text.
+TEST(DeepViewE2E, AWheelNotchAtTheDeepLocationsGivesTheFreshPictureOfItsText) {
+    for (const char* file : {"5e113.kfr", "4e533.kfr"}) {
+        SCOPED_TRACE(file);
+        const std::string location = std::string(ORVANE_SOURCE_DIR) + "/tests/data/deep/" + file;
+        const ViewRun run = RunView(location, "<wheel-up 30 4><wheel-down 2 15>", 36, 20);
+        ASSERT_EQ(run.process.exit_code, 0) << run.process.err;
+        EXPECT_EQ(run.counts, FreshCounts(run.text, 36, 20)) << run.text;
+    }
+}
+
 // Random walks through the view's moves end at a deep text whose fresh picture has the view's
 // counts, and every text the view shows opens the same view again.
 TEST(DeepViewE2E, RandomWalksEndAtTheirTextsPicture) {
@@ -348,6 +365,53 @@ TEST(DeepViewE2E, ColouringsAndPalettesAreTheRendersOfTheirTexts) {
         EXPECT_EQ(h1, 30);
         EXPECT_EQ(shown, rendered) << c.keys << ": " << run.text;
     }
+}
+
+// Views whose reference orbits are refused memory (a point that never escapes, 2e9 iterations
+// halved 21 times, each refused its first block by the fault plan), then one that fits: the
+// view answers every key, and its last picture is its text's.
+TEST(DeepViewE2E, ViewsRefusedMemoryLeaveTheViewAnswering) {
+    std::string keys, attempts;
+    for (int k = 1; k <= 21; ++k) {
+        keys += "<pgdn>";
+        attempts += std::to_string(k) + ",";
+    }
+    const ViewRun run =
+        RunView("0,0,1e3,2000000000", keys, 24, 16, {"--fail-alloc", attempts + "1000000"});
+    ASSERT_EQ(run.process.exit_code, 0) << run.process.err;
+    EXPECT_EQ(run.text, "0,0,1e3,953");
+    EXPECT_EQ(run.counts, FreshCounts(run.text, 24, 16));
+}
+
+// Under an address-space limit the first view's orbit stops where the limit would be met: the
+// program is not ended by the system, the view has no picture, and its text is kept.
+TEST(DeepViewE2E, AViewBeyondTheAddressSpaceLimitEndsWithNoPicture) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve far more address space than the limit";
+#else
+    TempDir dir;
+    const std::string text = dir / "view.txt", err = dir / "err";
+    std::vector<std::string> envs = test::MergedEnvironment({"HOME=" + dir.path()});
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (e < 0 || chdir(dir.path().c_str()) != 0) _exit(126);
+        dup2(e, 2);
+        const rlimit as{1L << 30, 1L << 30};
+        if (setrlimit(RLIMIT_AS, &as) != 0) _exit(126);
+        test::ExecChild(
+            ORVANE_BINARY,
+            {"--headless", "--deep", "0,0,1e3,2000000000", "--keys", "", "--view-size", "24x16",
+             "--view-text", text, "--view-counts", dir / "view.counts", "--threads", "2"},
+            envs);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << ReadFileText(err);
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(ReadFileText(err), "orvane: --view-counts: the deep view has no picture\n");
+    EXPECT_EQ(ReadFileText(text), "0,0,1e3,2000000000\n");
+#endif
 }
 
 TEST(DeepViewE2E, BadOptionsAndTokensAreRefused) {

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <deque>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "deepview/decimal.h"
@@ -359,14 +360,14 @@ TEST(HeadlessSecondScreen, TimedF12CountsThePollsAfreshAndAnEndInsideEndsTheRun)
 // it was asked for.
 struct EndlessEngine final : ViewEngine {
     std::vector<std::string> asked;
-    bool Calculate(const ViewPlace& place, int, int, int, ViewData&, const std::atomic<bool>& stop,
-                   ViewProgress& progress) override {
+    ViewOutcome Calculate(const ViewPlace& place, int, int, int, ViewData&,
+                          const std::atomic<bool>& stop, ViewProgress& progress) override {
         asked.push_back(place.Text());
         while (!stop.load()) {
             progress.Poll();
             std::this_thread::yield();
         }
-        return false;
+        return ViewOutcome::Stopped;
     }
 };
 
@@ -447,6 +448,29 @@ TEST(DeepView, SlicesGiveTheCountsOfItsOwnThread) {
     EXPECT_EQ(counts[0], counts[1]);
     ASSERT_EQ(told[1].size(), 2u);
     EXPECT_EQ(told[0], told[1]);
+}
+
+// Calculated in slices, the deep engine looks at the input between them, from the first
+// picture's orbit on (made on the view's thread, long at a million iterations): a key stops it
+// at once, and a notch in the middle of it starts the next view, stopped the same way.
+TEST(DeepView, InSlicesTheDeepEngineStopsAtTheFirstInput) {
+    const std::vector<ViewEvent> cases[] = {
+        {{ViewEvent::Kind::Key, kViewKeyF12}},
+        {{ViewEvent::Kind::WheelUp, 0, 20, 10}, {ViewEvent::Kind::Key, kViewKeyF12}},
+    };
+    for (const auto& events : cases) {
+        HeadlessPlatform platform({});
+        DeepView view(platform, std::make_unique<DeepEngineView>(1), DeepView::Calculation::Slices);
+        std::string error;
+        const ViewPlace start = *ViewPlace::Parse("-0.1,0,1e9,1000000", error);
+        view.Open(start);
+        ImpatientHost host;
+        host.events.assign(events.begin(), events.end());
+        EXPECT_EQ(view.Run(host), SecondScreen::Left::Back);
+        EXPECT_TRUE(host.events.empty());
+        EXPECT_FALSE(view.has_picture());
+        EXPECT_EQ(view.place().Text() != start.Text(), events.size() > 1);
+    }
 }
 
 }  // namespace
@@ -539,6 +563,92 @@ struct FramesHost final : SecondScreenHost {
     void SetClipboard(const std::string&) override {}
 };
 
+// An engine whose pictures stop at the coarse one.
+struct CoarseOnlyEngine final : ViewEngine {
+    DoubleEngine engine;
+    ViewOutcome Calculate(const ViewPlace& place, int width, int height, int step, ViewData& data,
+                          const std::atomic<bool>& stop, ViewProgress& progress) override {
+        if (step == 1) return ViewOutcome::Stopped;
+        return engine.Calculate(place, width, height, step, data, stop, progress);
+    }
+};
+
+// An engine that says which steps it was asked for, and how long a full picture would wait.
+struct WaitingEngine final : ViewEngine {
+    DoubleEngine engine;
+    double wait = 0;
+    std::vector<int> steps;
+    ViewOutcome Calculate(const ViewPlace& place, int width, int height, int step, ViewData& data,
+                          const std::atomic<bool>& stop, ViewProgress& progress) override {
+        steps.push_back(step);
+        return engine.Calculate(place, width, height, step, data, stop, progress);
+    }
+    double ReferenceWait() const override { return wait; }
+};
+
+// Between the coarse and the full picture comes a middle one while the full picture would wait
+// for its reference longer than the middle one takes (from the time of the full picture
+// before: none for the first); the full picture is the same whether it came or not.
+TEST(DeepView, AMiddlePictureComesWhileTheFullOneWouldWait) {
+    for (const double wait : {0.0, 1e9}) {
+        SCOPED_TRACE(wait);
+        HeadlessPlatform platform({});
+        auto engine = std::make_unique<WaitingEngine>();
+        WaitingEngine& seen = *engine;
+        seen.wait = wait;
+        DeepView view(platform, std::move(engine));
+        std::string error;
+        view.Open(*ViewPlace::Parse("-0.5,0,1.5,300", error));
+        FramesHost host;
+        host.events = {{ViewEvent::Kind::Key, '+'}, {ViewEvent::Kind::Key, kViewKeyF12}};
+        ASSERT_EQ(view.Run(host), SecondScreen::Left::Back);
+        const int middle = DeepView::kMiddleStep, coarse = DeepView::kCoarseStep;
+        const std::vector<int> steps = wait > 0 ? std::vector<int>{coarse, 1, coarse, middle, 1}
+                                                : std::vector<int>{coarse, 1, coarse, 1};
+        EXPECT_EQ(seen.steps, steps);
+        ASSERT_TRUE(view.has_picture());
+        ViewData full;
+        full.Resize(90 * 60, false);
+        std::atomic<bool> stop{false};
+        ViewProgress progress;
+        DoubleEngine().Calculate(view.place(), 90, 60, 1, full, stop, progress);
+        EXPECT_EQ(view.counts(), full.n);
+    }
+}
+
+// The coarse picture is shown in blocks, a pixel of it each, and a drag shows it where the
+// pointer has taken it, black where it has left the screen.
+TEST(DeepView, TheCoarsePictureIsShownInBlocksAndMovesWithADrag) {
+    using K = ViewEvent::Kind;
+    HeadlessPlatform platform({});
+    DeepView view(platform, std::make_unique<CoarseOnlyEngine>());
+    std::string error;
+    view.Open(*ViewPlace::Parse("-0.5,0,1.5,300", error));
+    FramesHost host;
+    const int dx = 3, dy = 5;
+    host.events = {{K::Press, 0, 10, 20}, {K::Move, 0, 10 + dx, 20 + dy}, {K::Key, kViewKeyF12}};
+    ASSERT_EQ(view.Run(host), SecondScreen::Left::Back);
+    ASSERT_EQ(host.before_event.size(), 3u);
+    EXPECT_FALSE(view.has_picture());
+    const int step = DeepView::kCoarseStep, top = 16;  // below the information line
+    const auto at = [](int x, int y) { return static_cast<std::size_t>(y) * 90 + x; };
+    const auto& coarse = host.before_event[0];
+    const auto& dragged = host.before_event[2];
+    std::set<std::uint32_t> colours;
+    for (int y = top; y < 60; ++y) {
+        for (int x = 0; x < 90; ++x) {
+            EXPECT_EQ(coarse[at(x, y)], coarse[at(x / step * step, std::max(top, y / step * step))])
+                << x << "," << y;
+            colours.insert(coarse[at(x, y)]);
+            if (y - dy >= top) {
+                EXPECT_EQ(dragged[at(x, y)], x < dx ? 0u : coarse[at(x - dx, y - dy)])
+                    << x << "," << y;
+            }
+        }
+    }
+    EXPECT_GT(colours.size(), 2u);
+}
+
 // Holding J shows the Julia set of the point under the pointer in the top right corner, and
 // holding O that point's orbit from the point itself; letting go gives the picture back.
 TEST(DeepView, JAndOShowTheJuliaSetAndTheOrbitWhileHeld) {
@@ -629,6 +739,82 @@ TEST(DeepView, APictureStoppedByAResizeIsCalculatedAgainAtTheNewSize) {
     EXPECT_EQ(view.width(), 96);
     ASSERT_TRUE(view.has_picture());
     EXPECT_EQ(view.counts().size(), 96u * 48u);
+}
+
+// A host that pastes one text and records what the information line said each time the view
+// waited for input.
+struct PastingHost final : SecondScreenHost {
+    explicit PastingHost(const DeepView& v) : view(v) {}
+    bool PollEvent(ViewEvent&) override { return false; }
+    bool WaitEvent(ViewEvent& e) override {
+        said.push_back(view.message());
+        had_picture.push_back(view.has_picture());
+        if (pasted) return false;
+        pasted = true;
+        e = {ViewEvent::Kind::Key, 22};
+        return true;
+    }
+    int width() const override { return 64; }
+    int height() const override { return 32; }
+    void Present(const std::uint32_t*, int, int) override {}
+    std::string Clipboard() override { return "0,0,1e3,1000"; }
+    void SetClipboard(const std::string&) override {}
+
+    const DeepView& view;
+    bool pasted = false;
+    std::vector<std::string> said;
+    std::vector<bool> had_picture;
+};
+
+// A reference orbit refused its memory (a point that never escapes, with 2e9 iterations; the
+// fault plan refuses its first block): the view says so on its information line, and the next
+// view comes as any other.
+TEST(DeepView, AReferenceRefusedMemoryIsSaidAndTheViewGoesOn) {
+    FaultPlan faults;
+    faults.fail_alloc = {1};
+    HeadlessPlatform platform({}, faults);
+    DeepView view(platform, std::make_unique<DeepEngineView>(2, &platform));
+    std::string error;
+    view.Open(*ViewPlace::Parse("0,0,1e3,2000000000", error));
+    PastingHost host(view);
+    EXPECT_EQ(view.Run(host), SecondScreen::Left::Ended);
+    EXPECT_EQ(host.said,
+              (std::vector<std::string>{"not enough memory for a deep render of 64 x 32", ""}));
+    EXPECT_EQ(host.had_picture, (std::vector<bool>{false, true}));
+    EXPECT_EQ(view.place().Text(), "0,0,1e3,1000");
+    EXPECT_EQ(view.counts(), std::vector<std::uint32_t>(64 * 32, 1000));
+}
+
+// The full picture's reference is made beside the coarse picture, which comes from the
+// reference before (a point that escapes at once serves any iterations); input stops the wait
+// for it at once. The picture's centre is just past the cusp at 1/4, whose orbit takes some
+// 3e7 iterations to escape, seconds: from the ninth allocation attempt on (the table after that
+// orbit) the fault plan refuses memory, so that an engine that waited for it would be seen there.
+TEST(DeepView, InputStopsTheWaitForTheReferenceMadeAhead) {
+    FaultPlan faults;
+    for (long k = 9; k <= 60; ++k) faults.fail_alloc.insert(k);
+    HeadlessPlatform platform({}, faults);
+    auto made = std::make_unique<DeepEngineView>(2, &platform);
+    DeepEngineView& engine = *made;
+    std::string error;
+    const ViewPlace before = *ViewPlace::Parse("2,0,1,100", error);
+    const ViewPlace slow = *ViewPlace::Parse("0.25000000000001,0,1,2000000000", error);
+    ViewData data;
+    data.Resize(8 * 16, false);
+    std::atomic<bool> stop{false};
+    ViewProgress progress;
+    ASSERT_EQ(engine.Calculate(before, 8, 16, 1, data, stop, progress), ViewOutcome::Done);
+    // The coarse picture, 1 x 2 pixels at 1/4 +- 2i, which escape at once.
+    data.Resize(1 * 2, false);
+    ASSERT_EQ(engine.Calculate(slow, 8, 16, 8, data, stop, progress), ViewOutcome::Done);
+    EXPECT_TRUE(engine.last_stats().reference_reused);
+    EXPECT_LT(data.n[0], 5u);
+    stop = true;
+    data.Resize(8 * 16, false);
+    EXPECT_EQ(engine.Calculate(slow, 8, 16, 1, data, stop, progress), ViewOutcome::Stopped);
+    // The engine stops the orbit as it goes; then its attempts can be counted.
+    made.reset();
+    EXPECT_LT(platform.test_hooks().alloc_attempts(), 9);
 }
 
 }  // namespace

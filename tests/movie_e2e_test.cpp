@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -152,6 +153,37 @@ TEST_F(MovieE2E, CtrlCKeepsTheFinishedKeyframesAndTheRerunMakesTheSameMovie) {
     const ProcessResult rerun = Movie(dir_, {"out.mp4"});
     ASSERT_EQ(rerun.exit_code, 0) << rerun.err;
     EXPECT_EQ(FrameMd5(dir_ / "out.mp4"), Reference());
+}
+
+// A movie whose deepest keyframe's reference orbit is beyond the process's address-space limit
+// (a point that never escapes, 2e9 iterations) stops with one line and status 1, and leaves
+// neither a video nor a keyframe.
+TEST_F(MovieE2E, AReferenceBeyondTheAddressSpaceLimitStopsTheMovieWithOneLine) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve far more address space than the limit";
+#else
+    const std::string plan =
+        "end = \"0,0,1e3,2000000000\"\nsize = \"32x16\"\nfps = 2\nseconds_per_doubling = 1\n";
+    WriteFileBytes(dir_ / "plan.toml", std::vector<std::uint8_t>(plan.begin(), plan.end()));
+    const std::string err = dir_ / "err.txt";
+    std::vector<std::string> env = MergedEnvironment({});
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir_.path().c_str()) != 0) _exit(127);
+        const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, STDERR_FILENO);
+        const rlimit as{600L << 20, 600L << 20};
+        if (setrlimit(RLIMIT_AS, &as) != 0) _exit(126);
+        ExecChild(ORVANE_BINARY, {"--movie", "plan.toml", "out.mp4"}, env);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << ReadFileText(err);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(ReadFileText(err), "orvane: not enough memory for keyframe 10\n");
+    EXPECT_FALSE(FileExists(dir_ / "out.mp4"));
+    EXPECT_EQ(Names(dir_ / "out.mp4.frames"), std::vector<std::string>{});
+#endif
 }
 
 TEST_F(MovieE2E, BadPlansAndAMissingEncoderSayOneLineAndWriteNothing) {

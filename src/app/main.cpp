@@ -253,7 +253,7 @@ static int Main(int argc, char** argv) {
             }
         }
         Program program(*platform);
-        DeepView view(*platform, std::make_unique<DeepEngineView>(options.threads));
+        DeepView view(*platform, std::make_unique<DeepEngineView>(options.threads, platform.get()));
         ProgramDeepView deep(program, view, first);
         platform->SetSecondScreen(&deep, first.has_value());
         return RunWith(program, options, start);
@@ -277,7 +277,7 @@ static int Main(int argc, char** argv) {
         }
     }
     Program program(platform);
-    DeepView view(platform, std::make_unique<DeepEngineView>(options.threads));
+    DeepView view(platform, std::make_unique<DeepEngineView>(options.threads, &platform));
     ProgramDeepView deep(program, view, first);
     platform.SetSecondScreen(&deep, first.has_value());
     const int code = RunWith(program, options, start);

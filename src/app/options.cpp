@@ -188,7 +188,7 @@ const std::vector<OptionRule>& OptionTable() {
         {"--text-colours", 1, kHeadless, [](Parse& p, V v) { p.o.text_colours = v[0]; }},
         {"--state", 1, kHeadless, [](Parse& p, V v) { p.o.state = v[0]; }},
         {"--iter", 1, kHeadless, [](Parse& p, V v) { p.o.iter = v[0]; }},
-        {"--fail-alloc", 1, kHeadless,
+        {"--fail-alloc", 1, kHeadless | kRender,
          [](Parse& p, V v) { p.o.faults.fail_alloc = ParseList(v[0], "--fail-alloc"); }},
         {"--fail-open", 1, kHeadless | kRender | kRecolour | kMovie,
          [](Parse& p, V v) { p.o.faults.fail_open = ParseList(v[0], "--fail-open"); }},

@@ -86,7 +86,7 @@ Render options:
   --progress, --no-progress
                            the progress line on standard error, or none
                            (default: only on a terminal)
-  --disk-full-after BYTES, --fail-open LIST,
+  --disk-full-after BYTES, --fail-open LIST, --fail-alloc LIST,
   --pause-at POINT --pause-file FILE
                            as above (tests; the deep phases' points are
                            deep-reference, deep-table, deep-pixels)

@@ -10,6 +10,8 @@
 #include <functional>
 #include <string_view>
 
+#include "platform/memory_left.h"
+
 namespace orvane {
 
 enum class DeepPhase : std::uint8_t {
@@ -44,6 +46,11 @@ class DeepControl {
     // Tests only: called from the calling thread once in each phase, when a little of it is
     // done ("deep-reference", "deep-table", "deep-pixels"), so that a test can act there.
     std::function<void(std::string_view)> pause_point;
+    // Asked from the calling thread before the reference or its table takes `bytes` more: false
+    // refuses them, and the render ends for want of memory. Unset, what the system leaves the
+    // process decides (platform/memory_left.h); a caller with a platform asks it instead
+    // (Platform::MayTake), so that the fault plan reaches the render.
+    std::function<bool(std::size_t bytes)> may_take;
 
     // The engine's side.
     void BeginPhase(DeepPhase phase, std::int64_t total) {
@@ -59,6 +66,7 @@ class DeepControl {
     void Pause(std::string_view name) {
         if (pause_point) pause_point(name);
     }
+    bool MayTake(std::size_t bytes) { return may_take ? may_take(bytes) : bytes <= MemoryLeft(); }
 
   private:
     std::atomic<bool> stop_{false};

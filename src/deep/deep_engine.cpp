@@ -226,6 +226,10 @@ class PixelPool {
     std::vector<WorkerThread> workers_;
 };
 
+// What the orbit's growth asks for the table (deep/deep_orbit.h): the kept levels and the level
+// they are merged from.
+static_assert(kTableBuildBytesPerIteration == sizeof(BlaStep) / 2 + sizeof(BlaStep) / 4);
+
 double Seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
@@ -286,9 +290,6 @@ DeepOutcome RenderDeep(const DeepRequest& request, std::shared_ptr<const DeepRef
             control.Poll();
         } else {
             auto made = std::make_shared<DeepOrbit>();
-            made->zr.reserve(static_cast<std::size_t>(std::min<std::int64_t>(text.iter, 1 << 20)) +
-                             1);
-            made->zi.reserve(made->zr.capacity());
             if (!ComputeDeepOrbit(text.re, text.im, precision + kDeepPrecisionHeadroom, text.iter,
                                   control, *made))
                 return DeepOutcome::Stopped;
@@ -306,6 +307,9 @@ DeepOutcome RenderDeep(const DeepRequest& request, std::shared_ptr<const DeepRef
     const DeepGrid grid = MakeDeepGrid(*orbit, text, width, height);
     if (!(st.reference_reused && reference->TableServes(text, width, height))) {
         try {
+            if (!control.MayTake(kTableBuildBytesPerIteration *
+                                 static_cast<std::size_t>(orbit->length)))
+                return DeepOutcome::NoMemory;
             auto table = std::make_shared<BlaTable>();
             if (!BuildBlaTable(*orbit, grid.dc_max, control, *table)) return DeepOutcome::Stopped;
             reference = std::make_shared<const DeepReference>(orbit, std::move(table));
@@ -319,6 +323,7 @@ DeepOutcome RenderDeep(const DeepRequest& request, std::shared_ptr<const DeepRef
     control.Poll();
     if (control.StopRequested()) return DeepOutcome::Stopped;
     st.table_seconds = Seconds(phase_start);
+    if (request.reference_only) return DeepOutcome::Done;
     const BlaTable& table = reference->table();
 
     phase_start = Clock::now();

@@ -41,7 +41,10 @@
 // The extras (deep/deep_rows.h: escaped, nf, t, the distance estimate) come only when asked
 // for; the distance estimate carries the derivative, which takes the one-pixel loop.
 // Memory: the reference holds 16 bytes per iteration and its table 28 (the reference's own
-// iterates double cannot hold, a few, 32 more each); the pixels are a band of rows at a time.
+// iterates double cannot hold, a few, 32 more each), 58 at most while they are made; the pixels
+// are a band of rows at a time. The orbit grows a block at a time, each asked of
+// DeepControl::MayTake with the table it will need, so that a reference beyond the memory the
+// process may have ends the render with DeepOutcome::NoMemory, not the process.
 #pragma once
 
 #include <cstdint>
@@ -68,6 +71,9 @@ struct DeepRequest {
     std::optional<VectorWidth> vector_width;
     // Rows per band handed to the sink at once; 0: about 2 MiB of counts.
     int band_rows = 0;
+    // Only the reference and its table for this picture, no pixels (Done when they are made):
+    // made ahead, on another thread, for a render that follows.
+    bool reference_only = false;
 };
 
 enum class DeepOutcome : std::uint8_t {

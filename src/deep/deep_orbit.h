@@ -3,6 +3,7 @@
 // was made for (for the test of whether it serves another). Inside the deep room only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,15 +20,25 @@ struct DeepOrbit {
     // Z_0 = 0, Z_1 = C, ..., Z_length: the reference's iterates rounded to double. The last
     // is either Z_ITER or the first iterate with |Z|^2 > 4.
     std::vector<double> zr, zi;
-    // The iterates double holds too coarsely (both parts below 2^-960), in Wide, by index.
+    // The iterates double holds too coarsely (both parts below 2^-960, not 0), in Wide, by
+    // index: 32 bytes each, asked of DeepControl::MayTake as they grow too.
     std::vector<std::int64_t> tiny_at;
     std::vector<Wide> tiny;
     std::int64_t length = 0;
     bool escaped = false;  // the last iterate escaped: the orbit serves any ITER
 };
 
+// Memory per iteration of the orbit: its two doubles; and what its table (deep/bla.h) takes at
+// most while it is built: the first merged level, not kept, of one 56-byte step per two
+// iterations (28 bytes), and the first kept level made from it (14). The kept levels come to 28
+// bytes in all, so a reference takes 44 bytes an iteration once made and 58 at most on the way.
+constexpr std::size_t kOrbitBytesPerIteration = 2 * sizeof(double);
+constexpr std::size_t kTableBuildBytesPerIteration = 42;
+
 // The orbit of the point (re, im) at `precision` bits, up to `iter` iterations or its escape,
-// on the calling thread, with progress and polls through `control`. False when stopped.
+// on the calling thread, with progress and polls through `control`. False when stopped. The
+// orbit grows a block at a time, each block asked of control.MayTake with the table it will
+// need; throws std::bad_alloc when one is refused or cannot be had.
 bool ComputeDeepOrbit(const std::string& re, const std::string& im, long precision,
                       std::int64_t iter, DeepControl& control, DeepOrbit& orbit);
 

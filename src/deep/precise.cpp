@@ -4,8 +4,10 @@
 // never sees an MPFR number.
 #include <mpfr.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <new>
 
 #include "deep/deep_engine.h"
 #include "deep/deep_orbit.h"
@@ -55,6 +57,30 @@ Wide WideOf(Mp& re, Mp& im) {
     return Wide::Normal(Wide::Scaled(mr, er - e), Wide::Scaled(mi, ei - e), e);
 }
 
+// Room for the orbit's next iterates: double the capacity (at most ITER + 1), once
+// control.MayTake allows the peak ahead of it, the new block while the old one is still held and
+// the table that the longer orbit will need.
+void Grow(DeepOrbit& orbit, std::int64_t iter, DeepControl& control) {
+    constexpr std::size_t kFirst = std::size_t{1} << 20;
+    const std::size_t held = orbit.zr.capacity();
+    const std::size_t most = static_cast<std::size_t>(iter) + 1;
+    const std::size_t next = std::min(most, std::max(kFirst, 2 * held));
+    const std::size_t ahead = (kOrbitBytesPerIteration + kTableBuildBytesPerIteration) * next -
+                              kOrbitBytesPerIteration * held;
+    if (!control.MayTake(ahead)) throw std::bad_alloc();
+    orbit.zr.reserve(next);
+    orbit.zi.reserve(next);
+}
+
+// Room for more of the iterates kept in Wide, asked of control.MayTake as the orbit's blocks
+// are.
+void GrowTiny(DeepOrbit& orbit, DeepControl& control) {
+    const std::size_t next = std::max<std::size_t>(1024, 2 * orbit.tiny.capacity());
+    if (!control.MayTake((sizeof(Wide) + sizeof(std::int64_t)) * next)) throw std::bad_alloc();
+    orbit.tiny.reserve(next);
+    orbit.tiny_at.reserve(next);
+}
+
 }  // namespace
 
 long DeepPrecision(const DeepText& text, int width, int height) {
@@ -78,6 +104,7 @@ bool ComputeDeepOrbit(const std::string& re, const std::string& im, long precisi
         sum(precision), norm(precision);
     Set(cr, re), Set(ci, im);
     mpfr_set_zero(zr, 1), mpfr_set_zero(zi, 1);
+    Grow(orbit, iter, control);
     orbit.zr.push_back(0), orbit.zi.push_back(0);
     control.BeginPhase(DeepPhase::Reference, iter);
     control.Poll();
@@ -98,8 +125,13 @@ bool ComputeDeepOrbit(const std::string& re, const std::string& im, long precisi
         mpfr_sub(sum, sum, zi2, MPFR_RNDN);
         mpfr_add(zi, sum, ci, MPFR_RNDN);
         const double dr = mpfr_get_d(zr, MPFR_RNDN), di = mpfr_get_d(zi, MPFR_RNDN);
+        if (orbit.zr.size() == orbit.zr.capacity()) Grow(orbit, iter, control);
         orbit.zr.push_back(dr), orbit.zi.push_back(di);
-        if (std::fabs(dr) < kTinyIterate && std::fabs(di) < kTinyIterate) {
+        // An iterate of exactly 0 is the same in double (as at c = 0, or -1, where every
+        // iterate or every other would be kept otherwise).
+        if (std::fabs(dr) < kTinyIterate && std::fabs(di) < kTinyIterate &&
+            !(mpfr_zero_p(zr) && mpfr_zero_p(zi))) {
+            if (orbit.tiny.size() == orbit.tiny.capacity()) GrowTiny(orbit, control);
             orbit.tiny_at.push_back(n);
             orbit.tiny.push_back(WideOf(zr, zi));
         }

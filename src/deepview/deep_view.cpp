@@ -5,10 +5,12 @@
 #include "deepview/deep_view.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 #include "colour/colour_options.h"
@@ -113,47 +115,87 @@ SecondScreen::Left DeepView::Run(SecondScreenHost& host) {
     }
 }
 
-void DeepView::TakePicture(const ViewData& data, const ViewPlace& place, bool full,
+int DeepView::CoarseStepFor(int width, int height) const {
+    int step = kCoarseStep;
+    while (step < kCoarsestStep &&
+           seconds_per_pixel_ * CoarseSide(width, step) * CoarseSide(height, step) > kCoarseSeconds)
+        step *= 2;
+    return step;
+}
+
+std::array<int, 3> DeepView::PreparePhases(int width, int height, bool distance) {
+    const std::array<int, 3> steps = {CoarseStepFor(width, height), kMiddleStep, 1};
+    // The pictures before were given up for the ones after: the largest buffers take the
+    // largest pictures.
+    std::sort(std::begin(next_), std::end(next_),
+              [](const ViewData& a, const ViewData& b) { return a.n.capacity() < b.n.capacity(); });
+    for (int k = 0; k < 3; ++k) {
+        next_[k].Resize(static_cast<std::size_t>(CoarseSide(width, steps[k])) *
+                            static_cast<std::size_t>(CoarseSide(height, steps[k])),
+                        distance);
+    }
+    return steps;
+}
+
+bool DeepView::WantsMiddle(double per_pixel) const {
+    return per_pixel > 0 &&
+           engine_->ReferenceWait() > per_pixel * static_cast<double>(next_[1].n.size());
+}
+
+void DeepView::TakePicture(ViewData& data, int step, const ViewPlace& place, bool full,
                            Clock::time_point start) {
-    data_ = data;
+    // The buffer given up takes the picture after.
+    std::swap(data_, data);
+    data_step_ = step;
+    data_width_ = width_, data_height_ = height_;
     colours_for_.clear();
     counts_place_ = place;
     counts_full_ = full;
     if (full) last_seconds_ = std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+void DeepView::SayNoMemory(int width, int height) {
+    // Said until the next view; the last picture shown stays, and the view goes on.
+    message_ = "not enough memory for a deep render of " + std::to_string(width) + " x " +
+               std::to_string(height);
+}
+
 bool DeepView::Calculate(SecondScreenHost& host, ViewEvent& event) {
     if (calculation_ == Calculation::Slices) return CalculateInSlices(host, event);
     const int w = width_, h = height_;
-    const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
     const bool distance = ColouringOf(place_).needs_distance();
-    ViewData coarse, full;
-    coarse.Resize(n, distance);
-    full.Resize(n, distance);
+    // Each phase's step and the buffer it is calculated into; the middle one may be left out.
+    const std::array<int, 3> steps = PreparePhases(w, h, distance);
     std::atomic<bool> stop{false};
     ViewProgress progress;
     std::mutex mutex;
     std::condition_variable changed;
     int phases_done = 0;
     bool finished = false;
+    ViewOutcome outcome = ViewOutcome::Done;
     const ViewPlace place = place_;
     const Clock::time_point start = Clock::now();
+    const double per_pixel = seconds_per_pixel_;
     std::thread worker([&] {
-        bool ok = engine_->Calculate(place, w, h, kCoarseStep, coarse, stop, progress);
-        {
-            std::lock_guard lock(mutex);
-            if (ok) phases_done = 1;
-            finished = !ok;
+        for (int k = 0; k < 3; ++k) {
+            if (k == 1 && !WantsMiddle(per_pixel)) continue;
+            const Clock::time_point phase_start = Clock::now();
+            const ViewOutcome got =
+                engine_->Calculate(place, w, h, steps[k], next_[k], stop, progress);
+            {
+                std::lock_guard lock(mutex);
+                outcome = got;
+                if (got == ViewOutcome::Done) phases_done = k + 1;
+                if (got == ViewOutcome::Done && k == 2) {
+                    seconds_per_pixel_ =
+                        std::chrono::duration<double>(Clock::now() - phase_start).count() /
+                        (static_cast<double>(w) * h);
+                }
+                finished = got != ViewOutcome::Done || k == 2;
+            }
+            changed.notify_one();
+            if (got != ViewOutcome::Done) return;
         }
-        changed.notify_one();
-        if (!ok) return;
-        ok = engine_->Calculate(place, w, h, 1, full, stop, progress);
-        {
-            std::lock_guard lock(mutex);
-            if (ok) phases_done = 2;
-            finished = true;
-        }
-        changed.notify_one();
     });
     int shown = 0;
     bool interrupted = false;
@@ -174,8 +216,8 @@ bool DeepView::Calculate(SecondScreenHost& host, ViewEvent& event) {
         const bool over = finished;
         lock.unlock();
         if (done > shown) {
-            // Each phase is shown once it is whole; the worker writes the other buffer meanwhile.
-            TakePicture(done == 2 ? full : coarse, place, done == 2, start);
+            // Each phase is shown once it is whole; the worker writes the other buffers meanwhile.
+            TakePicture(next_[done - 1], steps[done - 1], place, done == 3, start);
             shown = done;
         }
         if (over) break;
@@ -183,14 +225,15 @@ bool DeepView::Calculate(SecondScreenHost& host, ViewEvent& event) {
         Show(host, phase + " " + Percent(fraction));
     }
     worker.join();
+    if (!interrupted && outcome == ViewOutcome::NoMemory) SayNoMemory(w, h);
     // Stopped, the last picture shown stays until the next one is ready.
     return !interrupted;
 }
 
 bool DeepView::CalculateInSlices(SecondScreenHost& host, ViewEvent& event) {
     const int w = width_, h = height_;
-    const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
     const bool distance = ColouringOf(place_).needs_distance();
+    const std::array<int, 3> steps = PreparePhases(w, h, distance);
     std::atomic<bool> stop{false};
     bool interrupted = false;
     ViewProgress progress;
@@ -217,12 +260,20 @@ bool DeepView::CalculateInSlices(SecondScreenHost& host, ViewEvent& event) {
     };
     const ViewPlace place = place_;
     const Clock::time_point start = Clock::now();
-    for (const int step : {kCoarseStep, 1}) {
-        ViewData data;
-        data.Resize(n, distance);
-        if (!engine_->Calculate(place, w, h, step, data, stop, progress)) return !interrupted;
-        TakePicture(data, place, step == 1, start);
-        if (step > 1) Show(host, progress.Get().first);
+    for (int k = 0; k < 3; ++k) {
+        if (k == 1 && !WantsMiddle(seconds_per_pixel_)) continue;
+        const Clock::time_point phase_start = Clock::now();
+        const ViewOutcome got = engine_->Calculate(place, w, h, steps[k], next_[k], stop, progress);
+        if (got != ViewOutcome::Done) {
+            if (!interrupted && got == ViewOutcome::NoMemory) SayNoMemory(w, h);
+            return !interrupted;
+        }
+        if (k == 2) {
+            seconds_per_pixel_ = std::chrono::duration<double>(Clock::now() - phase_start).count() /
+                                 (static_cast<double>(w) * h);
+        }
+        TakePicture(next_[k], steps[k], place, k == 2, start);
+        if (k < 2) Show(host, progress.Get().first);
     }
     return true;
 }
@@ -243,35 +294,71 @@ std::vector<std::string> DeepView::InfoLines(const std::string& phase) const {
 
 void DeepView::Show(SecondScreenHost& host, const std::string& phase) {
     const std::size_t n = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
-    frame_.assign(n, 0);
-    if (data_.n.size() == n) {
+    frame_.resize(n);
+    if (HasData()) {
         const std::vector<std::uint32_t>& colours = Colours();
         // A drag under way shows the picture where the pointer has taken it.
         const int dx = pressed_ ? drag_x_ - press_x_ : 0, dy = pressed_ ? drag_y_ - press_y_ : 0;
+        const int step = data_step_, row_pixels = CoarseSide(width_, step);
+        // The columns that come from the picture; the rest are black.
+        const int left = std::clamp(dx, 0, width_), right = std::clamp(width_ + dx, 0, width_);
+        int made_for = -1;  // the picture's row the last row drawn came from
+        const std::uint32_t* made = nullptr;
         for (int y = 0; y < height_; ++y) {
+            std::uint32_t* out = frame_.data() + static_cast<std::size_t>(y) * width_;
             const int sy = y - dy;
-            if (sy < 0 || sy >= height_) continue;
-            for (int x = 0; x < width_; ++x) {
-                const int sx = x - dx;
-                if (sx < 0 || sx >= width_) continue;
-                frame_[static_cast<std::size_t>(y) * width_ + x] =
-                    colours[static_cast<std::size_t>(sy) * width_ + sx];
+            if (sy < 0 || sy >= height_) {
+                std::fill(out, out + width_, 0);
+                continue;
+            }
+            // The rows of a coarse picture's block are the same.
+            if (sy / step == made_for) {
+                std::copy(made, made + width_, out);
+                continue;
+            }
+            const std::uint32_t* in =
+                colours.data() + static_cast<std::size_t>(sy / step) * row_pixels;
+            std::fill(out, out + left, 0);
+            std::fill(out + right, out + width_, 0);
+            if (step == 1) {
+                std::copy(in + (left - dx), in + (right - dx), out + left);
+            } else {
+                for (int x = left; x < right;) {
+                    const int sx = x - dx, end = std::min(right, x + step - sx % step);
+                    std::fill(out + x, out + end, in[sx / step]);
+                    x = end;
+                }
+                made_for = sy / step, made = out;
             }
         }
+    } else {
+        std::fill(frame_.begin(), frame_.end(), 0);
     }
     DrawInsets();
     DrawOverlay(frame_.data(), width_, height_, InfoLines(phase));
     host.Present(frame_.data(), width_, height_);
 }
 
+bool DeepView::HasData() const {
+    const std::size_t pixels = static_cast<std::size_t>(CoarseSide(width_, data_step_)) *
+                               static_cast<std::size_t>(CoarseSide(height_, data_step_));
+    return data_width_ == width_ && data_height_ == height_ && data_.n.size() == pixels &&
+           pixels > 0;
+}
+
 bool DeepView::Holds(const ViewPlace& place) const {
-    const std::size_t pixels = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
-    return counts_full_ && data_.n.size() == pixels && SamePicture(counts_place_, place) &&
+    return counts_full_ && data_step_ == 1 && HasData() && SamePicture(counts_place_, place) &&
            (data_.distance || !ColouringOf(place).needs_distance());
 }
 
 const std::vector<std::uint32_t>& DeepView::Colours() {
-    const std::string key = place_.Text();
+    // The colours depend on the data (colours_for_ is cleared when they change) and on the
+    // colouring's options alone.
+    std::string key = "colours";
+    for (const auto& [name, value] : place_.extra) {
+        if (!IsColouringKey(name)) continue;
+        key.append(",").append(name).append("=").append(value);
+    }
     if (colours_for_ == key && colours_.size() == data_.n.size()) return colours_;
     const Colouring c = ColouringOf(place_);
     const std::size_t n = data_.n.size();
@@ -287,11 +374,41 @@ const std::vector<std::uint32_t>& DeepView::Colours() {
         histogram.Add(rows);
         histogram.Finish();
     }
-    std::vector<std::uint16_t> rgb(3 * n);
-    ColourRow(c, c.needs_histogram() ? &histogram : nullptr, rows, rgb.data());
     colours_.resize(n);
-    for (std::size_t i = 0; i < n; ++i)
-        colours_[i] = Packed({rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]});
+    // Each pixel's colour is its own: a full picture is coloured in pieces on every processor,
+    // so that it is shown the moment it is calculated.
+    const auto colour = [&](std::size_t first, std::size_t count) {
+        PixelRows part = rows;
+        part.n += first, part.escaped += first, part.nf += first;
+        if (part.dex) part.dex += first, part.dey += first;
+        part.count = count;
+        std::vector<std::uint16_t> rgb(3 * count);
+        ColourRow(c, c.needs_histogram() ? &histogram : nullptr, part, rgb.data());
+        for (std::size_t i = 0; i < count; ++i)
+            colours_[first + i] = Packed({rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]});
+    };
+    constexpr std::size_t kPiece = std::size_t{1} << 16;
+    const std::size_t pieces = std::min<std::size_t>(
+        std::max(1u, std::thread::hardware_concurrency()), (n + kPiece - 1) / kPiece);
+    if (pieces <= 1) {
+        colour(0, n);
+    } else {
+        const std::size_t each = (n + pieces - 1) / pieces;
+        const auto piece = [&](std::size_t k) {
+            const std::size_t first = std::min(n, k * each);
+            colour(first, std::min(n, first + each) - first);
+        };
+        std::vector<std::thread> helpers;
+        std::size_t k = 1;
+        try {
+            for (; k < pieces; ++k) helpers.emplace_back(piece, k);
+        } catch (const std::system_error&) {
+            // No more threads to be had: this one colours the rest.
+        }
+        for (std::size_t rest = k; rest < pieces; ++rest) piece(rest);
+        piece(0);
+        for (std::thread& t : helpers) t.join();
+    }
     colours_for_ = key;
     return colours_;
 }

@@ -19,10 +19,15 @@ bool DeepView::WritePng(const std::string& path, std::string& error) {
     const Colouring c = ColouringOf(place_);
     if (c.screen_rule()) {
         // The screen's own colours: an indexed PNG, as a deep render writes it.
-        std::vector<unsigned char> indices(data_.n.size());
-        for (std::size_t i = 0; i < indices.size(); ++i) {
-            indices[i] = static_cast<unsigned char>(std::min<std::uint32_t>(
-                data_.n[i] % static_cast<std::uint32_t>(c.screen_modulus), 15));
+        std::vector<unsigned char> indices(static_cast<std::size_t>(width_) * height_);
+        const int step = data_step_, row_pixels = CoarseSide(width_, step);
+        for (int y = 0; HasData() && y < height_; ++y) {
+            for (int x = 0; x < width_; ++x) {
+                const std::uint32_t n =
+                    data_.n[static_cast<std::size_t>(y / step) * row_pixels + x / step];
+                indices[static_cast<std::size_t>(y) * width_ + x] = static_cast<unsigned char>(
+                    std::min<std::uint32_t>(n % static_cast<std::uint32_t>(c.screen_modulus), 15));
+            }
         }
         return WriteScreenPng(path, width_, height_, indices.data(), texts, error);
     }
@@ -37,10 +42,14 @@ bool DeepView::WritePng(const std::string& path, std::string& error) {
     std::unique_ptr<RgbPngWriter> png = RgbPngWriter::Create(sink, width_, height_, 8, texts);
     bool ok = png != nullptr;
     std::vector<std::uint16_t> row(3 * static_cast<std::size_t>(width_));
-    const std::vector<std::uint32_t>& colours = Colours();
+    const bool has_data = HasData();
+    const std::vector<std::uint32_t>& colours = has_data ? Colours() : colours_;
+    const int step = data_step_, row_pixels = CoarseSide(width_, step);
     for (int y = 0; ok && y < height_; ++y) {
         for (int x = 0; x < width_; ++x) {
-            const std::uint32_t rgb = colours[static_cast<std::size_t>(y) * width_ + x];
+            // Each pixel its block's colour in a coarse picture; black without a picture.
+            const std::uint32_t rgb =
+                has_data ? colours[static_cast<std::size_t>(y / step) * row_pixels + x / step] : 0;
             for (int k = 0; k < 3; ++k) {
                 row[3 * static_cast<std::size_t>(x) + k] =
                     static_cast<std::uint16_t>(((rgb >> (16 - 8 * k)) & 0xFF) * 257);

@@ -8,23 +8,25 @@
 
 namespace orvane {
 
-bool DoubleEngine::Calculate(const ViewPlace& place, int width, int height, int step,
-                             ViewData& data, const std::atomic<bool>& stop,
-                             ViewProgress& progress) {
+ViewOutcome DoubleEngine::Calculate(const ViewPlace& place, int width, int height, int step,
+                                    ViewData& data, const std::atomic<bool>& stop,
+                                    ViewProgress& progress) {
     std::uint32_t* counts = data.n.data();
     std::uint8_t* escaped = data.escaped.data();
+    float* nf = data.nf.data();
     const double re = place.re.ToDouble(), im = place.im.ToDouble();
     const double s = 4.0 / (place.zoom.ToDouble() * std::min(width, height));
     const long iter = place.iter;
     progress.Set(step > 1 ? "coarse" : "full", 0);
     std::atomic<int> next_row{0}, rows_done{0};
-    const int rows = (height + step - 1) / step;
+    const int rows = CoarseSide(height, step), columns = CoarseSide(width, step);
     const std::thread::id caller = std::this_thread::get_id();
     auto work = [&] {
         for (int r; (r = next_row++) < rows && !stop.load(std::memory_order_relaxed);) {
             const int y = r * step;
             const double ci = im - (y + 0.5 - height / 2.0) * s;
-            for (int x = 0; x < width; x += step) {
+            for (int k = 0; k < columns; ++k) {
+                const int x = k * step;
                 const double cr = re + (x + 0.5 - width / 2.0) * s;
                 double zr = 0, zi = 0;
                 long n = 0;
@@ -34,13 +36,10 @@ bool DoubleEngine::Calculate(const ViewPlace& place, int width, int height, int 
                     zr = t;
                     ++n;
                 }
-                for (int by = y; by < std::min(y + step, height); ++by) {
-                    const std::size_t from = static_cast<std::size_t>(by) * width + x;
-                    const std::size_t to =
-                        static_cast<std::size_t>(by) * width + std::min(x + step, width);
-                    std::fill(counts + from, counts + to, static_cast<std::uint32_t>(n));
-                    std::fill(escaped + from, escaped + to, n < iter ? 1 : 0);
-                }
+                const std::size_t at = static_cast<std::size_t>(r) * columns + k;
+                counts[at] = static_cast<std::uint32_t>(n);
+                escaped[at] = n < iter ? 1 : 0;
+                nf[at] = 0;
             }
             progress.SetFraction(static_cast<double>(++rows_done) / rows);
             if (std::this_thread::get_id() == caller) progress.Poll();
@@ -51,7 +50,7 @@ bool DoubleEngine::Calculate(const ViewPlace& place, int width, int height, int 
     for (unsigned i = 1; i < n; ++i) threads.emplace_back(work);
     work();
     for (std::thread& t : threads) t.join();
-    return !stop.load();
+    return stop.load() ? ViewOutcome::Stopped : ViewOutcome::Done;
 }
 
 }  // namespace orvane

@@ -11,8 +11,8 @@ namespace orvane {
 
 class DoubleEngine final : public ViewEngine {
   public:
-    bool Calculate(const ViewPlace& place, int width, int height, int step, ViewData& data,
-                   const std::atomic<bool>& stop, ViewProgress& progress) override;
+    ViewOutcome Calculate(const ViewPlace& place, int width, int height, int step, ViewData& data,
+                          const std::atomic<bool>& stop, ViewProgress& progress) override;
 };
 
 }  // namespace orvane

@@ -56,25 +56,44 @@ struct ViewData {
     std::vector<float> nf, dex, dey;
     bool distance = false;
 
+    // Room for `count` pixels; what was there stays (a calculation writes every pixel), so
+    // that buffers kept from picture to picture cost nothing to make ready.
     void Resize(std::size_t count, bool with_distance) {
-        n.assign(count, 0);
-        escaped.assign(count, 0);
-        nf.assign(count, 0);
-        dex.assign(with_distance ? count : 0, 0);
-        dey.assign(with_distance ? count : 0, 0);
+        n.resize(count);
+        escaped.resize(count);
+        nf.resize(count);
+        dex.resize(with_distance ? count : 0);
+        dey.resize(with_distance ? count : 0);
         distance = with_distance;
     }
+};
+
+// Pixels of a picture of width x height calculated one in step x step: the coarse picture's
+// side, rounded up.
+inline int CoarseSide(int side, int step) {
+    return (side + step - 1) / step;
+}
+
+enum class ViewOutcome : std::uint8_t {
+    Done,
+    Stopped,   // `stop` was set before the end
+    NoMemory,  // the memory the picture needs could not be had
 };
 
 class ViewEngine {
   public:
     virtual ~ViewEngine() = default;
     // `place`'s width x height picture into `data`, sized for it (Resize) with the distance
-    // estimate or not. With step above 1 only the top left pixel of each step x step block is
-    // calculated, and the whole block gets its values. False when `stop` was set before the
-    // end: the data are then partly the old ones.
-    virtual bool Calculate(const ViewPlace& place, int width, int height, int step, ViewData& data,
-                           const std::atomic<bool>& stop, ViewProgress& progress) = 0;
+    // estimate or not. With step above 1 a coarse picture of CoarseSide(width, step) x
+    // CoarseSide(height, step) pixels, each standing for a step x step block of the picture.
+    // Unless Done, the data are partly the old ones.
+    virtual ViewOutcome Calculate(const ViewPlace& place, int width, int height, int step,
+                                  ViewData& data, const std::atomic<bool>& stop,
+                                  ViewProgress& progress) = 0;
+    // After a coarse picture: how many seconds its full picture would still wait for what it
+    // needs besides its pixels (a reference being made beside it), as far as can be told now;
+    // 0 when nothing is awaited.
+    virtual double ReferenceWait() const { return 0; }
 };
 
 }  // namespace orvane

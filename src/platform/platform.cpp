@@ -22,6 +22,7 @@
 #include <random>
 #include <thread>
 
+#include "platform/memory_left.h"
 #include "platform/memory_reserve.h"
 
 namespace orvane {
@@ -200,6 +201,12 @@ std::optional<Block> Platform::Allocate(std::size_t n) {
     } catch (const std::length_error&) {
         return std::nullopt;
     }
+}
+
+bool Platform::MayTake(std::size_t n) {
+    ++test_hooks_.alloc_attempts_;
+    if (test_hooks_.faults_.fail_alloc.count(test_hooks_.alloc_attempts_)) return false;
+    return n <= MemoryLeft();
 }
 
 std::nullptr_t Platform::Failed(int error) {

@@ -157,6 +157,11 @@ class Platform {
     // Memory: a zero-filled block of n bytes, or nothing when memory cannot be had (or the
     // fault plan says this attempt fails). Every call counts as one attempt.
     std::optional<Block> Allocate(std::size_t n);
+    // Whether the process may take n bytes more (MemoryLeft: its limits and the system's
+    // memory), for work that grows a block at a time, which the system would otherwise give
+    // and later take back by ending the process. Counts as one allocation attempt, which the
+    // fault plan may fail.
+    bool MayTake(std::size_t n);
 
     // Files. Paths are host paths (the DOS mapping lives in files/dos_path). The looks at a file
     // or folder, the renames, the removals and the locks go through the backend's storage

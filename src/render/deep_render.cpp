@@ -192,6 +192,7 @@ int RunDeepRender(const RenderOptions& o, Platform& platform, RenderStats* stats
         progress.UpdatePhase(DeepPhaseName(c.phase()), c.fraction());
     };
     control.pause_point = [&](std::string_view name) { platform.test_hooks().PausePoint(name); };
+    control.may_take = [&](std::size_t bytes) { return platform.MayTake(bytes); };
     FileSink sink(png.get(), counts.get());
     std::unique_ptr<DeepOutput> output;
     if (coloured) {
