@@ -228,7 +228,8 @@ class PixelPool {
 
 // What the orbit's growth asks for the table (deep/deep_orbit.h): the kept levels and the level
 // they are merged from.
-static_assert(kTableBuildBytesPerIteration == sizeof(BlaStep) / 2 + sizeof(BlaStep) / 4);
+static_assert(kTableBuildBytesPerIteration ==
+              sizeof(BlaStep) / 2 + (sizeof(BlaStep) + sizeof(double)) / 4);
 
 double Seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();

@@ -29,11 +29,12 @@ struct DeepOrbit {
 };
 
 // Memory per iteration of the orbit: its two doubles; and what its table (deep/bla.h) takes at
-// most while it is built: the first merged level, not kept, of one 56-byte step per two
-// iterations (28 bytes), and the first kept level made from it (14). The kept levels come to 28
-// bytes in all, so a reference takes 44 bytes an iteration once made and 58 at most on the way.
+// most while it is built: the first merged level, not kept, of one 48-byte step per two
+// iterations (24 bytes), and the first kept level made from it, a step and its radius squared
+// per four (14). The kept levels come to 28 bytes in all, so a reference takes 44 bytes an
+// iteration once made and 54 at most on the way.
 constexpr std::size_t kOrbitBytesPerIteration = 2 * sizeof(double);
-constexpr std::size_t kTableBuildBytesPerIteration = 42;
+constexpr std::size_t kTableBuildBytesPerIteration = 38;
 
 // The orbit of the point (re, im) at `precision` bits, up to `iter` iterations or its escape,
 // on the calling thread, with progress and polls through `control`. False when stopped. The
