@@ -120,20 +120,22 @@ class InteriorSplit {
         // deeper, iterating is cheaper.
         const double spacing = dc.size() >= 2 ? std::abs(dc[1].Re() - dc[0].Re()) : 0;
         if (spacing > kCycleSpacing) Cycles(cr, ci, iter, dc);
+        all_dc_ = dc.data(), all_out_ = pixels.data(), all_count_ = dc.size();
+        // A row with no interior pixel, as every row of a deep picture, is iterated in place.
+        skipped_ = std::find(inside_.begin(), inside_.end(), 1) != inside_.end();
+        if (!skipped_) return;
         for (std::size_t i = 0; i < dc.size(); ++i) {
             if (inside_[i]) {
                 pixels[i] = {static_cast<std::uint32_t>(iter), false, 0, 0, Wide{}};
-                skipped_ = true;
             } else {
                 dc_.push_back(dc[i]);
                 at_.push_back(i);
             }
         }
-        if (skipped_) out_.assign(dc_.size(), DeepPixel{});
-        all_dc_ = dc.data(), all_out_ = pixels.data();
+        out_.assign(dc_.size(), DeepPixel{});
     }
     // The pixels to iterate: their offsets and where their results go.
-    int count() const { return static_cast<int>(at_.size()); }
+    int count() const { return static_cast<int>(skipped_ ? at_.size() : all_count_); }
     const Wide* dc() const { return skipped_ ? dc_.data() : all_dc_; }
     DeepPixel* out() { return skipped_ ? out_.data() : all_out_; }
     // The iterated pixels' results back in their places in the row.
@@ -177,6 +179,7 @@ class InteriorSplit {
     std::vector<std::size_t> at_;
     const Wide* all_dc_ = nullptr;
     DeepPixel* all_out_ = nullptr;
+    std::size_t all_count_ = 0;
     bool skipped_ = false;
 };
 
