@@ -1875,19 +1875,26 @@ async function viewGroup(a, browser, base) {
 
     // F12 while the program calculates: the calculation waits, and goes on after the view as
     // if the key had never been pressed.
-    const busy = await Page.open(browser, url);
-    for (const key of browserKeys(BIG).slice(0, -1)) await busy.page.keyboard.press(key);
-    await busy.waitIdle();
-    await busy.page.keyboard.press('Enter');
-    await busy.page.waitForFunction(() => {
-      const data = document.getElementById('screen').getContext('2d').getImageData(200, 20, 400, 440).data;
-      for (let i = 0; i < data.length; i += 4) if (data[i] || data[i + 1] || data[i + 2]) return true;
-      return false;
-    }, {timeout: PATIENCE_MS, polling: 5});
-    await busy.page.keyboard.press('F12');
-    await waitView(busy);
-    // The threaded build calculates on its workers meanwhile and may be done first.
-    const amid = !(await busy.hook('calcDone'));
+    // On a busy machine the key can land only once the calculation has ended: then the attempt
+    // is made again, on a fresh page.
+    let busy = null, amid = false;
+    for (let attempt = 0; attempt < 4 && !amid; ++attempt) {
+      if (busy) await busy.close();
+      busy = await Page.open(browser, url);
+      for (const key of browserKeys(BIG).slice(0, -1)) await busy.page.keyboard.press(key);
+      await busy.waitIdle();
+      await busy.page.keyboard.press('Enter');
+      await busy.page.waitForFunction(() => {
+        const data = document.getElementById('screen').getContext('2d').getImageData(200, 20, 400, 440).data;
+        for (let i = 0; i < data.length; i += 4) if (data[i] || data[i + 1] || data[i + 2]) return true;
+        return false;
+      }, {timeout: PATIENCE_MS, polling: 5});
+      await busy.page.keyboard.press('F12');
+      await waitView(busy);
+      // The threaded build calculates on its workers meanwhile and may be done first.
+      amid = !(await busy.hook('calcDone'));
+      if (build === 'threaded') break;
+    }
     check(amid || build === 'threaded', `view, ${build}: F12 amid a calculation opens the view at once`);
     await busy.page.keyboard.press('Escape');
     await busy.page.waitForFunction(() => !orvaneTest.view().open && orvaneTest.calcDone() && orvaneTest.idle(),
